@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages zelk needs to build and test, when they are missing.
+# Idempotent and quiet. Usage: scripts/setup.sh [--arm]
+#   --arm  also install the armhf cross toolchain, armhf libraries and qemu-user.
+set -euo pipefail
+
+base=(cmake ninja-build g++ pkg-config
+      libcurl4-openssl-dev libyaml-dev libtomlplusplus-dev libgtest-dev libbenchmark-dev
+      python3 python3-pytest python3-cryptography
+      clang-14 libclang-rt-14-dev
+      bash bash-completion zsh fish
+      hyperfine jq curl ca-certificates man-db file)
+arm=(g++-arm-linux-gnueabihf qemu-user
+     libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf)
+
+want=("${base[@]}")
+if [[ "${1:-}" == "--arm" ]]; then
+  want+=("${arm[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+if printf '%s\n' "${missing[@]}" | grep -q ':armhf$'; then
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    "${sudo[@]}" dpkg --add-architecture armhf
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+echo "setup: installing ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq >/dev/null
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,54 @@
+"""Shared fixtures of the end-to-end suite: run the built zelk binary and capture its bytes."""
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+ZELK = Path(os.environ.get("ZELK_BIN", ROOT / "build" / "src" / "zelk")).resolve()
+# Runs the binary under an emulator when set (for example "qemu-arm -L /usr/arm-linux-gnueabihf").
+WRAPPER = os.environ.get("ZELK_WRAPPER", "").split()
+
+# Fixture modules of the suite.
+pytest_plugins = []
+
+
+class Result:
+    def __init__(self, proc):
+        self.status = proc.returncode
+        self.out = proc.stdout
+        self.err = proc.stderr
+
+    def __repr__(self):
+        return f"Result(status={self.status}, out={self.out!r}, err={self.err!r})"
+
+
+def run_zelk(*args, env=None, cwd=None, home=None, timeout=60, input=None):
+    """Runs zelk with the given words; returns status, stdout and stderr as bytes."""
+    e = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+    if home is not None:
+        e["HOME"] = str(home)
+    if env:
+        e.update(env)
+    e = {k: v for k, v in e.items() if v is not None}
+    proc = subprocess.run(WRAPPER + [str(ZELK), *args], env=e, cwd=cwd, capture_output=True,
+                          timeout=timeout, input=input)
+    return Result(proc)
+
+
+@pytest.fixture
+def home(tmp_path):
+    """An empty home directory for one test."""
+    h = tmp_path / "home"
+    h.mkdir()
+    return h
+
+
+@pytest.fixture
+def zelk(home):
+    """Runs zelk with a fresh empty HOME unless the test gives another."""
+    def run(*args, **kw):
+        kw.setdefault("home", home)
+        return run_zelk(*args, **kw)
+    return run
