@@ -58,6 +58,8 @@ class Command {
   ActionE run_e;
   // Switches flag parsing off: every word after the command path is positional.
   bool disable_flag_parsing = false;
+  // On the root: marks the framework's completion command hidden.
+  bool hide_completion_command = false;
   // Checks the positional words before the action runs; nullptr accepts any.
   std::function<Error(Command&, const Args&)> args_check;
 
@@ -74,6 +76,8 @@ class Command {
   void AddCommand(Command& child);
   // Attaches a child owned by this node.
   Command& AddOwnedCommand(std::unique_ptr<Command> child);
+  // Detaches a child; an owned child stays alive until this node ends.
+  void RemoveCommand(const Command& child);
   const std::vector<Command*>& children() const { return children_; }
   Command* parent() const { return parent_; }
   Command& Root();

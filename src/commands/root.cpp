@@ -1,0 +1,46 @@
+#include "commands/root.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "models/agent.h"
+
+namespace commands {
+
+std::string cfgFile;
+bool silent = false;
+
+cli::Command rootCmd{"zelk", "zelk: An Ulvenor CLI application",
+                     "zelk: An Ulvenor CLI application supporting cross-platform CI/CD tooling"};
+
+void initConfig() {
+  // Configuration sources are not wired in yet.
+}
+
+void InitRoot() {
+  rootCmd.run = [](cli::Command&, const cli::Args&) {};
+  rootCmd.SetInitHook(initConfig);
+  rootCmd.hide_completion_command = true;
+  rootCmd.PersistentFlags().AddText("config", "c", "", "config file (default is $HOME/.zelk.yaml)",
+                                    &cfgFile);
+  rootCmd.PersistentFlags().AddBool("silent", "s", false, "silence standard output", &silent);
+}
+
+void Execute(int argc, char** argv) {
+  models::FormUserAgentHttpHeader();
+  InitCreate();
+  InitRead();
+  InitRoot();
+  InitRun();
+  InitVersion();
+
+  cli::Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  cli::Error error = cli::ExecuteArgs(rootCmd, args, cli::StandardOutput());
+  if (error) {
+    cli::StandardOutput().err(*error + "\n");
+    std::exit(1);
+  }
+}
+
+}  // namespace commands
