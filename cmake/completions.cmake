@@ -21,12 +21,17 @@ while(files)
     ERROR_VARIABLE err
     RESULT_VARIABLE rc
     TIMEOUT 120)
-  file(SIZE "${target}.tmp" size)
-  if(rc EQUAL 0 AND size GREATER 0)
+  # A script asks the program for candidates with its completion-request word; anything
+  # else (such as a help screen from a program without the shell command) is not a script.
+  file(STRINGS "${target}.tmp" requests REGEX "__complete" LIMIT_COUNT 1)
+  if(rc EQUAL 0 AND requests)
     file(RENAME "${target}.tmp" "${target}")
   else()
     file(REMOVE "${target}.tmp" "${target}")
     string(STRIP "${err}" err)
+    if(rc EQUAL 0)
+      set(err "its output is no completion script")
+    endif()
     message(WARNING "zelk: no ${shell} completion script (status ${rc}): ${err}")
   endif()
 endwhile()

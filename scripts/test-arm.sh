@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Tests the shipped target: cross-builds zelk for armhf (scripts/build-arm.sh), checks its
+# Debian package (and the amd64 one of build/ when that build exists), then runs the
+# end-to-end suite against the armhf binary under qemu-user, with the multiarch armhf
+# libraries under / as its sysroot. The last line printed is pytest's summary.
+# Usage: scripts/test-arm.sh [extra pytest arguments]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+qemu=(qemu-arm -L /)
+
+echo "-- cross build (build-arm)"
+scripts/build-arm.sh -DZELK_WERROR=ON
+bin=$root/build-arm/src/zelk
+kind=$(file -b "$bin")
+case $kind in
+  *"ARM, EABI5"*) echo "build-arm/src/zelk: ${kind%%, BuildID*}" ;;
+  *) echo "build-arm/src/zelk is not an ARM EABI5 program: $kind" >&2; exit 1 ;;
+esac
+
+# check_deb <build dir> <arch> <runner...>: makes the build's .deb with CPack and checks
+# its metadata and contents, then runs the packaged program and renders its manual page.
+check_deb() {
+  local dir=$1 arch=$2; shift 2
+  (cd "$dir" && cpack -G DEB >/dev/null)
+  local deb
+  deb=$(ls "$dir"/zelk_*_"$arch".deb)
+  local fields depends
+  fields=$(dpkg-deb -f "$deb" Package Architecture)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [[ $fields == $'Package: zelk\nArchitecture: '"$arch" ]] || {
+    echo "$deb: wrong control fields: $fields" >&2; return 1; }
+  local dep
+  for dep in libcurl4 libc6 libstdc++6; do
+    [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || {
+      echo "$deb: Depends lacks $dep: $depends" >&2; return 1; }
+  done
+  local want=(./usr/bin/zelk ./usr/share/man/man1/zelk.1.gz) shell file
+  for shell in zelk.bash:./usr/share/bash-completion/completions/zelk \
+               _zelk:./usr/share/zsh/vendor-completions/_zelk \
+               zelk.fish:./usr/share/fish/vendor_completions.d/zelk.fish; do
+    # A completion script is shipped whenever the build could generate it.
+    [[ -s $dir/completions/${shell%%:*} ]] && want+=("${shell#*:}")
+  done
+  local contents
+  contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+  for file in "${want[@]}"; do
+    grep -qxF "$file" <<<"$contents" || { echo "$deb: $file missing" >&2; return 1; }
+  done
+  local tree
+  tree=$(mktemp -d)
+  dpkg-deb -x "$deb" "$tree"
+  "$@" "$tree/usr/bin/zelk" --help | grep -q '^Usage:$' || {
+    echo "$deb: the packaged zelk does not run" >&2; rm -rf "$tree"; return 1; }
+  local warnings
+  warnings=$(MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/zelk.1.gz" 2>&1 >/dev/null)
+  rm -rf "$tree"
+  [[ -z $warnings ]] || { echo "$deb: manual page warnings: $warnings" >&2; return 1; }
+  echo "$(basename "$deb"): ok ($(( ${#want[@]} )) files checked; Depends: $depends)"
+}
+
+echo "-- packages"
+check_deb build-arm armhf "${qemu[@]}"
+if [[ -x build/src/zelk ]]; then
+  check_deb build "$(dpkg --print-architecture)" env
+fi
+
+echo "-- end-to-end suite under ${qemu[*]}"
+ZELK_BIN=$bin ZELK_WRAPPER="${qemu[*]}" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e "$@"
