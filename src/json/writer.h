@@ -11,8 +11,11 @@
 //   decimal for zero and magnitudes in [1e-6, 1e21), exponent form (1e+21,
 //   1.5e-7) otherwise; negative zero is -0.
 // - NaN and infinities cannot be written: the result then carries an error.
+// - Nesting is handled with an explicit stack, never machine recursion.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,14 +23,29 @@
 
 namespace json {
 
-// The written text, or an error message when the value cannot be written.
-struct WriteResult {
-  std::string text;
-  std::string error;  // empty on success
-  bool ok() const noexcept { return error.empty(); }
+// The written text in one heap block, or an error message.
+class Encoded {
+ public:
+  // The JSON text followed by the trailer; empty on error.
+  std::string_view text() const noexcept { return {data_.get(), size_}; }
+  // Why the value could not be written; empty on success.
+  const std::string& error() const noexcept { return error_; }
+  bool ok() const noexcept { return error_.empty(); }
+
+ private:
+  friend class Encoder;
+  struct Free {
+    void operator()(char* block) const noexcept;
+  };
+  std::unique_ptr<char, Free> data_;
+  std::size_t size_ = 0;
+  std::string error_;
 };
 
 // Writes `value` as compact JSON followed by `trailer` (e.g. "\n").
-WriteResult Write(const Value& value, std::string_view trailer = {});
+Encoded Write(const Value& value, std::string_view trailer = {});
+
+// The compact JSON text of `value`; empty when it cannot be written.
+std::string ToText(const Value& value);
 
 }  // namespace json

@@ -1,0 +1,298 @@
+#include "json/writer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "json/utf8.h"
+
+namespace json {
+
+namespace {
+
+// How a byte of a text is written.
+enum : std::uint8_t { kAsIs = 0, kShortEscape, kUnicodeEscape, kMultiByte };
+
+constexpr std::array<std::uint8_t, 256> MakeTextClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 0x20; ++c) classes[c] = kUnicodeEscape;
+  for (int c = 0x80; c < 0x100; ++c) classes[c] = kMultiByte;
+  for (char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) classes[static_cast<unsigned char>(c)] = kShortEscape;
+  for (char c : {'<', '>', '&'}) classes[static_cast<unsigned char>(c)] = kUnicodeEscape;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kTextClass = MakeTextClasses();
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+}  // namespace
+
+void Encoded::Free::operator()(char* block) const noexcept { std::free(block); }
+
+// Builds the text in a block grown with realloc, which moves large blocks
+// without copying them.
+class Encoder {
+ public:
+  Encoder() = default;
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+  ~Encoder() { std::free(data_); }
+  Encoded Run(const Value& root, std::string_view trailer);
+
+ private:
+  struct Frame {
+    const Value* container;
+    std::size_t next;
+  };
+
+  // Room for `n` more bytes; returns the write position.
+  char* Room(std::size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    return data_ + size_;
+  }
+  void Put(char c) { *Room(1) = c, ++size_; }
+  void Put(std::string_view s) {
+    if (s.empty()) return;
+    std::memcpy(Room(s.size()), s.data(), s.size());
+    size_ += s.size();
+  }
+  void Grow(std::size_t n);
+  bool Open(const Value& value);
+  void PutText(std::string_view text);
+  void PutUnicodeEscape(std::uint32_t unit);
+  bool PutNumber(double number);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::vector<Frame> frames_;
+  std::string error_;
+};
+
+void Encoder::Grow(std::size_t n) {
+  std::size_t capacity = capacity_ < 256 ? 256 : capacity_;
+  while (capacity - size_ < n) {
+    if (capacity > SIZE_MAX / 2) throw std::bad_alloc();
+    capacity *= 2;
+  }
+  void* block = std::realloc(data_, capacity);
+  if (block == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(block);
+  capacity_ = capacity;
+}
+
+Encoded Encoder::Run(const Value& root, std::string_view trailer) {
+  Encoded result;
+  auto finish = [&]() {
+    result.data_.reset(data_);  // owns the block from here on
+    data_ = nullptr;
+  };
+  try {
+    bool ok = Open(root);
+    while (ok && !frames_.empty()) {
+      Frame& frame = frames_.back();
+      const Value& container = *frame.container;
+      if (frame.next == container.size()) {
+        Put(container.IsArray() ? ']' : '}');
+        frames_.pop_back();
+        continue;
+      }
+      if (frame.next > 0) Put(',');
+      const std::size_t index = frame.next++;
+      if (container.IsArray()) {
+        ok = Open(container.Items()[index]);
+      } else {
+        const Member& member = container.Members()[index];
+        PutText(member.Key());
+        Put(':');
+        ok = Open(member.value);
+      }
+    }
+    if (!ok) {
+      finish();
+      result.error_ = std::move(error_);
+      return result;
+    }
+    Put(trailer);
+    if (size_ < capacity_) {
+      // Give back the unused tail.
+      if (void* block = std::realloc(data_, size_ == 0 ? 1 : size_)) data_ = static_cast<char*>(block);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  result.size_ = size_;
+  finish();
+  return result;
+}
+
+// Writes a scalar whole, or the opening of a container (pushing a frame).
+bool Encoder::Open(const Value& value) {
+  switch (value.kind()) {
+    case Kind::kNull:
+      Put("null");
+      return true;
+    case Kind::kBoolean:
+      Put(value.AsBoolean() ? std::string_view("true") : std::string_view("false"));
+      return true;
+    case Kind::kNumber:
+      return PutNumber(value.AsNumber());
+    case Kind::kText:
+      PutText(value.AsText());
+      return true;
+    case Kind::kArray:
+    case Kind::kObject:
+      if (value.IsAbsent()) {
+        Put("null");
+      } else if (value.empty()) {
+        Put(value.IsArray() ? "[]" : "{}");
+      } else {
+        Put(value.IsArray() ? '[' : '{');
+        frames_.push_back({&value, 0});
+      }
+      return true;
+  }
+  return true;
+}
+
+void Encoder::PutUnicodeEscape(std::uint32_t unit) {
+  char* out = Room(6);
+  out[0] = '\\';
+  out[1] = 'u';
+  out[2] = kHexDigits[(unit >> 12) & 0xf];
+  out[3] = kHexDigits[(unit >> 8) & 0xf];
+  out[4] = kHexDigits[(unit >> 4) & 0xf];
+  out[5] = kHexDigits[unit & 0xf];
+  size_ += 6;
+}
+
+void Encoder::PutText(std::string_view text) {
+  Put('"');
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const char* run = p;
+    while (p != end && kTextClass[static_cast<unsigned char>(*p)] == kAsIs) ++p;
+    Put(std::string_view(run, static_cast<std::size_t>(p - run)));
+    if (p == end) break;
+    const auto byte = static_cast<unsigned char>(*p);
+    switch (kTextClass[byte]) {
+      case kShortEscape: {
+        char* out = Room(2);
+        out[0] = '\\';
+        switch (byte) {
+          case '\b': out[1] = 'b'; break;
+          case '\f': out[1] = 'f'; break;
+          case '\n': out[1] = 'n'; break;
+          case '\r': out[1] = 'r'; break;
+          case '\t': out[1] = 't'; break;
+          default: out[1] = static_cast<char>(byte); break;  // " and backslash
+        }
+        size_ += 2;
+        ++p;
+        break;
+      }
+      case kUnicodeEscape:
+        PutUnicodeEscape(byte);
+        ++p;
+        break;
+      default: {
+        const std::size_t length = Utf8SequenceLength(p, end);
+        if (length == 0) {
+          PutUnicodeEscape(kReplacementCharacter);
+          ++p;
+        } else if (length == 3 && byte == 0xe2 && static_cast<unsigned char>(p[1]) == 0x80 &&
+                   (static_cast<unsigned char>(p[2]) == 0xa8 || static_cast<unsigned char>(p[2]) == 0xa9)) {
+          PutUnicodeEscape(static_cast<unsigned char>(p[2]) == 0xa8 ? 0x2028 : 0x2029);
+          p += 3;
+        } else {
+          Put(std::string_view(p, length));
+          p += length;
+        }
+        break;
+      }
+    }
+  }
+  Put('"');
+}
+
+bool Encoder::PutNumber(double number) {
+  if (!std::isfinite(number)) {
+    error_ = std::string("json: unsupported value: ") +
+             (std::isnan(number) ? "NaN" : number > 0 ? "+Inf" : "-Inf");
+    return false;
+  }
+  char* out = Room(32);
+  const double magnitude = std::fabs(number);
+  if (magnitude < 1e15 && number == std::trunc(number)) {
+    // Integers below 1e15 are exact: their digits are the shortest form.
+    if (number == 0 && std::signbit(number)) {
+      *out++ = '-';
+      ++size_;
+    }
+    auto [stop, error] = std::to_chars(out, out + 32, static_cast<std::int64_t>(number));
+    (void)error;
+    size_ += static_cast<std::size_t>(stop - out);
+    return true;
+  }
+  // Shortest digits in the form d[.ddd]e(+|-)x.
+  char buffer[32];
+  auto [stop, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  (void)error;
+  const std::string_view scientific(buffer, static_cast<std::size_t>(stop - buffer));
+  const std::size_t e = scientific.find('e');
+  char digits[24];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (scientific[i] != '.') digits[count++] = scientific[i];
+  }
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), exponent);
+  if (scientific[e + 1] == '-') exponent = -exponent;
+
+  char* w = out;
+  if (number < 0) *w++ = '-';
+  if (magnitude >= 1e-6 && magnitude < 1e21) {
+    if (exponent >= 0) {
+      const auto whole = static_cast<std::size_t>(exponent) + 1;
+      for (std::size_t i = 0; i < whole; ++i) *w++ = i < count ? digits[i] : '0';
+      if (count > whole) {
+        *w++ = '.';
+        for (std::size_t i = whole; i < count; ++i) *w++ = digits[i];
+      }
+    } else {
+      *w++ = '0';
+      *w++ = '.';
+      for (int i = -1; i > exponent; --i) *w++ = '0';
+      for (std::size_t i = 0; i < count; ++i) *w++ = digits[i];
+    }
+  } else {
+    *w++ = digits[0];
+    if (count > 1) {
+      *w++ = '.';
+      for (std::size_t i = 1; i < count; ++i) *w++ = digits[i];
+    }
+    *w++ = 'e';
+    *w++ = exponent < 0 ? '-' : '+';
+    const int absolute = exponent < 0 ? -exponent : exponent;
+    if (exponent >= 0 && absolute < 10) *w++ = '0';
+    w = std::to_chars(w, out + 32, absolute).ptr;
+  }
+  size_ += static_cast<std::size_t>(w - out);
+  return true;
+}
+
+Encoded Write(const Value& value, std::string_view trailer) { return Encoder().Run(value, trailer); }
+
+std::string ToText(const Value& value) {
+  const Encoded encoded = Write(value);
+  return std::string(encoded.text());
+}
+
+}  // namespace json

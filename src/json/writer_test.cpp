@@ -1,0 +1,147 @@
+#include "json/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace json {
+namespace {
+
+TEST(WriterTest, WritesNumbersInShortestForm) {
+  const struct {
+    double number;
+    std::string_view written;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {1.0, "1"},
+      {-3.0, "-3"},
+      {242855.0, "242855"},
+      {0.5, "0.5"},
+      {0.1, "0.1"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {123.456, "123.456"},
+      {1e-6, "0.000001"},
+      {1.5e-6, "0.0000015"},
+      {9.99999e-7, "9.99999e-7"},
+      {1e-7, "1e-7"},
+      {1.25e-10, "1.25e-10"},
+      {-1.25e-10, "-1.25e-10"},
+      {5e-324, "5e-324"},
+      {1e15, "1000000000000000"},
+      {1.5e15, "1500000000000000"},
+      {1e20, "100000000000000000000"},
+      {123456789012345678.0, "123456789012345680"},
+      {12345678901234567890.0, "12345678901234567000"},
+      {999999999999999868928.0, "999999999999999900000"},
+      {1e21, "1e+21"},
+      {-1e21, "-1e+21"},
+      {1.5e300, "1.5e+300"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {1e100, "1e+100"},
+      {1234.5e18, "1.2345e+21"},
+      {9007199254740993.0, "9007199254740992"},
+      {0.000123, "0.000123"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(ToText(Value(c.number)), c.written);
+  }
+}
+
+TEST(WriterTest, EscapesTexts) {
+  const struct {
+    std::string_view text;
+    std::string_view written;
+  } cases[] = {
+      {"", R"("")"},
+      {"plain / text ~\x7f", "\"plain / text ~\x7f\""},
+      {"\"\\", R"("\"\\")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string_view("\0\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
+      {"<a href=\"x\">&amp;</a>", R"("\u003ca href=\"x\"\u003e\u0026amp;\u003c/a\u003e")"},
+      {"\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xaa", "\"\\u2028\\u2029\xe2\x80\xaa\""},
+      {"caf\xc3\xa9 \xf0\x9d\x84\x9e \xef\xbf\xbd", "\"caf\xc3\xa9 \xf0\x9d\x84\x9e \xef\xbf\xbd\""},
+      {"\xff", R"("\ufffd")"},
+      {"a\x80z", R"("a\ufffdz")"},
+      {"\xe2\x80", R"("\ufffd\ufffd")"},
+      {"\xe2\x80x", R"("\ufffd\ufffdx")"},
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+      {"\xc0\xaf", R"("\ufffd\ufffd")"},
+      {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
+      {"\xf0\x9d\x84", R"("\ufffd\ufffd\ufffd")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(ToText(Value(c.text)), c.written);
+    // Keys follow the same rules.
+    Value object = Value::Object();
+    object[c.text] = 1;
+    std::string member = "{";
+    member.append(c.written).append(":1}");
+    EXPECT_EQ(ToText(object), member);
+  }
+}
+
+TEST(WriterTest, SortsKeysByTheirOwnBytesNotTheirEscapedForm) {
+  Value object = Value::Object();
+  object["b"] = 1;
+  object["a\x7f"] = 2;
+  object["a<"] = 3;  // written \u003c, but '<' (0x3c) sorts before 0x7f
+  object["a"] = 4;
+  object["\xc3\xa9"] = 5;
+  object["Z"] = 6;
+  EXPECT_EQ(ToText(object), "{\"Z\":6,\"a\":4,\"a\\u003c\":3,\"a\x7f\":2,\"b\":1,\"\xc3\xa9\":5}");
+}
+
+TEST(WriterTest, WritesNestedValuesCompactly) {
+  Value value = Value::Object();
+  value["list"] = Value::ArrayOf({1, "two", nullptr, true, false, Value::Array(), Value::Object(),
+                                  Value::AbsentArray(), Value::AbsentObject()});
+  value["map"]["inner"] = Value::ArrayOf({Value::ArrayOf({})});
+  EXPECT_EQ(ToText(value), R"({"list":[1,"two",null,true,false,[],{},null,null],"map":{"inner":[[]]}})");
+}
+
+TEST(WriterTest, AppendsTheTrailer) {
+  const Encoded encoded = Write(Value::ArrayOf({1}), "\n");
+  EXPECT_TRUE(encoded.ok());
+  EXPECT_EQ(encoded.text(), "[1]\n");
+}
+
+TEST(WriterTest, RefusesNonFiniteNumbers) {
+  const struct {
+    double number;
+    std::string_view error;
+  } cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), "json: unsupported value: NaN"},
+      {std::numeric_limits<double>::infinity(), "json: unsupported value: +Inf"},
+      {-std::numeric_limits<double>::infinity(), "json: unsupported value: -Inf"},
+  };
+  for (const auto& c : cases) {
+    Value value = Value::Object();
+    value["a"] = "first";
+    value["b"] = Value::ArrayOf({1, c.number});
+    const Encoded encoded = Write(value, "\n");
+    EXPECT_FALSE(encoded.ok());
+    EXPECT_EQ(encoded.error(), c.error);
+    EXPECT_EQ(encoded.text(), "");
+    EXPECT_EQ(ToText(value), "");
+  }
+}
+
+TEST(WriterTest, WritesLargeOutputsWhole) {
+  Value list = Value::Array();
+  std::string expected = "[";
+  for (int i = 0; i < 100000; ++i) {
+    list.push_back("item<" + std::to_string(i) + ">");
+    if (i > 0) expected += ',';
+    expected += "\"item\\u003c" + std::to_string(i) + "\\u003e\"";
+  }
+  expected += ']';
+  EXPECT_EQ(ToText(list), expected);
+}
+
+}  // namespace
+}  // namespace json
