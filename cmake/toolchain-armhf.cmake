@@ -8,6 +8,10 @@ set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(ZELK_ARM_TRIPLET arm-linux-gnueabihf)
 set(CMAKE_C_COMPILER ${ZELK_ARM_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${ZELK_ARM_TRIPLET}-g++)
+# GCC notes on ARM that the passing of some structures changed in GCC 7.1 concern mixing
+# objects from compilers older than that; everything here is built by one compiler.
+set(CMAKE_C_FLAGS_INIT -Wno-psabi)
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 # Multiarch layout: the armhf libraries live beside the host's ones under
 # /usr/lib/arm-linux-gnueabihf and their headers under /usr/include/arm-linux-gnueabihf.
