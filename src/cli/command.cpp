@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 
 namespace cli {
@@ -90,7 +92,7 @@ Flag* Command::FindShorthand(char letter) const {
 
 void Command::InitHelpFlag() {
   if (FindFlag("help")) return;
-  std::string usage = "help for " + std::string(parent_ ? Name() : Name());
+  std::string usage = "help for " + std::string(Name());
   local_.AddBool("help", FindShorthand('h') ? "" : "h", false, std::move(usage));
 }
 
@@ -99,6 +101,7 @@ Output StandardOutput() {
     return [fd](std::string_view text) {
       while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // a closed stream is not our failure to report
         text.remove_prefix(static_cast<size_t>(n));
       }

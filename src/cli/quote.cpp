@@ -95,13 +95,21 @@ std::string QuoteLetter(char letter) {
   return out;
 }
 
+bool CanBackquote(std::string_view text) {
+  while (!text.empty()) {
+    uint32_t cp = 0;
+    size_t n = DecodeUtf8(text, cp);
+    if (n == 0 || cp == '`' || cp == 0xFEFF || (cp < 0x20 && cp != '\t') || cp == 0x7F) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
 std::string QuoteList(const std::vector<std::string>& words) {
   std::string out = "[";
   for (size_t i = 0; i < words.size(); ++i) {
     if (i) out += ' ';
-    out += '`';
-    out += words[i];
-    out += '`';
+    out += CanBackquote(words[i]) ? '`' + words[i] + '`' : Quote(words[i]);
   }
   out += ']';
   return out;

@@ -16,7 +16,8 @@ std::string Quote(std::string_view text);
 // 'c' for one byte, escaped the same way ('\'' for a single quote).
 std::string QuoteLetter(char letter);
 
-// [`a` `b`]: each word between back quotes, separated by blanks.
+// [`a` `b`]: each word between back quotes, separated by blanks; a word that
+// cannot stand between back quotes is double-quoted instead.
 std::string QuoteList(const std::vector<std::string>& words);
 
 }  // namespace cli

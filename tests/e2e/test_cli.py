@@ -231,3 +231,9 @@ def test_the_help_command_runs_the_start_up_hook():
     r = run_zelk("help")
     assert (r.status, r.out) == (1, b"")
     assert r.err == b"Error: $HOME is not defined\n"
+
+
+def test_unknown_help_topic_quotes_words_that_cannot_stand_in_back_quotes(zelk):
+    r = zelk("help", "a`b", "tab\there", "nl\n")
+    assert r.status == 0
+    assert r.err.startswith(b'Unknown help topic ["a`b" `tab\there` "nl\\n"]\n')

@@ -1,0 +1,168 @@
+#include "cli/completion_request.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "cli/resolve.h"
+
+namespace cli {
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// What the words after the command path tell about the word under the cursor.
+struct LineState {
+  Args positional;                  // words that are neither flags nor flag values
+  std::vector<std::string> given;   // long names of the flags already on the line
+  bool expects_value = false;       // the last word is a flag still waiting for its value
+  bool after_terminator = false;    // "--" was typed: no more flags
+};
+
+// Reads `words` the way flag parsing will, without setting anything.
+LineState ScanWords(const Command& node, const Args& words) {
+  LineState state;
+  for (const std::string& word : words) {
+    if (state.expects_value) {
+      state.expects_value = false;
+      continue;
+    }
+    if (state.after_terminator || word.size() < 2 || word[0] != '-') {
+      state.positional.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      state.after_terminator = true;
+      continue;
+    }
+    std::string_view body = std::string_view(word).substr(word[1] == '-' ? 2 : 1);
+    if (word[1] == '-') {
+      size_t eq = body.find('=');
+      const Flag* flag = node.FindFlag(body.substr(0, eq));
+      if (!flag) continue;
+      state.given.push_back(flag->name);
+      state.expects_value = eq == std::string_view::npos && flag->type == FlagType::kText;
+      continue;
+    }
+    for (size_t i = 0; i < body.size(); ++i) {
+      const Flag* flag = node.FindShorthand(body[i]);
+      if (!flag) break;
+      state.given.push_back(flag->name);
+      if (i + 1 < body.size() && body[i + 1] == '=') break;
+      if (flag->type == FlagType::kText) {
+        state.expects_value = i + 1 == body.size();
+        break;
+      }
+    }
+  }
+  return state;
+}
+
+// A child worth typing: not hidden, and runnable or a group of such children.
+bool Offered(const Command& child) {
+  return !child.hidden && (child.HasAction() || child.HasAvailableChild());
+}
+
+void AddCommands(const Command& node, std::string_view prefix, Completions& out) {
+  std::vector<const Command*> children(node.children().begin(), node.children().end());
+  std::stable_sort(children.begin(), children.end(),
+                   [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
+  for (const Command* child : children) {
+    if (Offered(*child) && StartsWith(child->Name(), prefix)) {
+      out.candidates.push_back({std::string(child->Name()), child->short_desc});
+    }
+  }
+}
+
+void AddFlags(Command& node, std::string_view prefix, const LineState& state, Completions& out) {
+  node.InitHelpFlag();
+  std::vector<Flag*> flags = node.AllFlags();
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const Flag* a, const Flag* b) { return a->name < b->name; });
+  for (const Flag* flag : flags) {
+    if (std::find(state.given.begin(), state.given.end(), flag->name) != state.given.end()) {
+      continue;
+    }
+    std::string long_form = "--" + flag->name;
+    if (StartsWith(long_form, prefix)) out.candidates.push_back({long_form, flag->usage});
+    if (flag->shorthand.empty() || StartsWith(prefix, "--")) continue;
+    std::string short_form = "-" + flag->shorthand;
+    if (StartsWith(short_form, prefix)) out.candidates.push_back({short_form, flag->usage});
+  }
+}
+
+// The node that the positional words of the root's help command name, or nullptr.
+const Command* HelpTopic(const Command& root, const Args& words) {
+  const Command* node = &root;
+  for (const std::string& word : words) {
+    node = node->FindChild(word);
+    if (!node || !Offered(*node)) return nullptr;
+  }
+  return node;
+}
+
+// First line of `text` with tabs turned into blanks, so one reply line stays one.
+std::string OneLine(std::string_view text) {
+  std::string line(text.substr(0, text.find_first_of("\r\n")));
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  return line;
+}
+
+}  // namespace
+
+Completions Complete(Command& root, const Args& words) {
+  std::string_view current = words.empty() ? std::string_view() : words.back();
+  Args before(words.begin(), words.empty() ? words.end() : words.end() - 1);
+
+  Resolution found = Resolve(root, before);
+  if (found.error) return {{}, kDirectiveError};
+  Command& node = *found.node;
+  LineState state = ScanWords(node, found.rest);
+
+  Completions out;
+  // A flag's value, whether in the next word or after "=": the shell may offer file names.
+  if (state.expects_value) return {{}, kDirectiveDefault};
+  if (!state.after_terminator && StartsWith(current, "-")) {
+    if (StartsWith(current, "--") && current.find('=') != std::string_view::npos) {
+      return {{}, kDirectiveDefault};
+    }
+    AddFlags(node, current, state, out);
+    return out;
+  }
+  if (state.after_terminator) return out;
+  if (node.parent() == &root && node.Name() == "help" && root.FindChild("help") == &node) {
+    if (const Command* topic = HelpTopic(root, state.positional)) AddCommands(*topic, current, out);
+    return out;
+  }
+  if (state.positional.empty()) AddCommands(node, current, out);
+  return out;
+}
+
+std::string FormatCompletions(const Completions& completions, bool descriptions) {
+  std::string reply;
+  for (const Candidate& candidate : completions.candidates) {
+    reply += OneLine(candidate.word);
+    std::string description = OneLine(candidate.description);
+    if (descriptions && !description.empty()) reply += "\t" + description;
+    reply += '\n';
+  }
+  reply += ":" + std::to_string(completions.directive) + "\n";
+  return reply;
+}
+
+std::string DirectiveNames(unsigned directive) {
+  static constexpr std::pair<unsigned, std::string_view> kNames[] = {
+      {kDirectiveNoFiles, "NoFiles"},
+      {kDirectiveError, "Error"},
+  };
+  std::string names;
+  for (const auto& [bit, name] : kNames) {
+    if (!(directive & bit)) continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return names.empty() ? "Default" : names;
+}
+
+}  // namespace cli
