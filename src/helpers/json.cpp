@@ -1,0 +1,38 @@
+#include "helpers/json.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <utility>
+
+#include "helpers/log.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+namespace helpers {
+
+void MarshalAndPrint(const json::Value& data, bool silent) {
+  const json::Encoded line = json::Write(data, "\n");
+  if (!line.ok()) Fatal(line.error());
+  if (silent) return;
+  WriteWhole(STDOUT_FILENO, line.text());  // a failed write is ignored
+}
+
+json::Value UnmarshalJSONToMap(std::string_view jsonStr) {
+  std::optional<json::Value> value = json::Parse(jsonStr);
+  if (!value) return json::Value::Object();
+  if (value->IsObject()) return std::move(*value);
+  if (value->IsNull()) return json::Value::AbsentObject();
+  return json::Value::Object();
+}
+
+json::Value UnmarshalJSONToSliceOfMap(std::string_view jsonStr) {
+  std::optional<json::Value> value = json::Parse(jsonStr);
+  if (!value || !value->IsArray()) return json::Value::AbsentArray();
+  for (json::Value& item : value->Items()) {
+    if (!item.IsObject()) item = json::Value::AbsentObject();
+  }
+  return std::move(*value);
+}
+
+}  // namespace helpers
