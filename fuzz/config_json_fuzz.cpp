@@ -1,0 +1,13 @@
+// Any bytes given to the json configuration reader: no crash, hang or leak.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "config/formats.h"
+#include "config/to_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  config::ReadResult result = config::ParseFormat("json", {reinterpret_cast<const char*>(data), size});
+  for (const auto& [key, value] : result.values) (void)config::ToText(value);
+  return 0;
+}

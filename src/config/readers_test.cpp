@@ -1,0 +1,280 @@
+// File contents per format and the text that the key "remote-path" (or the
+// dotted key named in the case) resolves to.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/formats.h"
+#include "config/to_text.h"
+
+namespace config {
+namespace {
+
+constexpr const char* kFails = "<fails>";
+constexpr const char* kAbsent = "<absent>";
+
+struct Case {
+  const char* format;
+  std::string content;
+  const char* expected;  // text, kAbsent (no value or null) or kFails
+  const char* key = "remote-path";
+};
+
+// Looks `key` up through dotted levels and gives its text form.
+std::string Lookup(const Value::Map& values, std::string_view key) {
+  if (auto it = values.find(key); it != values.end()) return ToText(it->second).value_or(kAbsent);
+  const Value::Map* map = &values;
+  for (;;) {
+    std::size_t dot = key.find('.');
+    auto it = map->find(key.substr(0, dot));
+    if (it == map->end()) return kAbsent;
+    if (dot == std::string_view::npos) return ToText(it->second).value_or(kAbsent);
+    map = it->second.AsMap();
+    if (!map) return kAbsent;
+    key.remove_prefix(dot + 1);
+  }
+}
+
+void Check(const Case& c) {
+  ReadResult result = ParseFormat(c.format, c.content);
+  std::string got = result.ok() ? Lookup(result.values, c.key) : kFails;
+  EXPECT_EQ(got, c.expected) << c.format << " file:\n" << c.content << "\nerror: " << result.error;
+}
+
+TEST(Readers, Yaml) {
+  const Case cases[] = {
+      {"yaml", "remote-path: /242855/1\n", "/242855/1"},
+      {"yml", "Remote-Path: /242855/1\n", "/242855/1"},
+      {"yaml", "remote-path: 1337\n", "1337"},
+      {"yaml", "remote-path: 0x10\n", "16"},
+      {"yaml", "remote-path: 1_000\n", "1000"},
+      {"yaml", "remote-path: '0x10'\n", "0x10"},
+      {"yaml", "remote-path: \"1_000\"\n", "1_000"},
+      {"yaml", "remote-path: 1e3\n", "1000"},
+      {"yaml", "remote-path: true\n", "true"},
+      {"yaml", "remote-path: yes\n", "yes"},
+      {"yaml", "remote-path: 2024-01-02\n", "2024-01-02 00:00:00 +0000 UTC"},
+      {"yaml", "remote-path: '2024-01-02'\n", "2024-01-02"},
+      {"yaml", "remote-path: null\n", kAbsent},
+      {"yaml", "remote-path: ~\n", kAbsent},
+      {"yaml", "remote-path:\n", kAbsent},
+      {"yaml", "remote-path: [1, 2]\n", ""},
+      {"yaml", "remote-path: {a: 1}\n", ""},
+      {"yaml", "remote-path: !!str 12\n", "12"},
+      {"yaml", "remote-path: |\n  a\n  b\n", "a\nb\n"},
+      {"yaml", "remote-path: >-\n  a\n  b\n", "a b"},
+      {"yaml", "remote-path:   /242855/1   # comment\n", "/242855/1"},
+      {"yaml", "a: &x /1/2\nremote-path: *x\n", "/1/2"},
+      {"yaml", "&k remote-path: v\n*k : w\n", "w"},
+      {"yaml", "remote-path: a\nREMOTE-PATH: b\n", "b"},
+      {"yaml", "Outer:\n  Inner: 5\n", "5", "outer.inner"},
+      {"yaml", "remote-path: /1/2\n---\nremote-path: /3/4\n", "/1/2"},
+      {"yaml", "# only a comment\n", kAbsent},
+      {"yaml", "", kAbsent},
+      {"yaml", "---\n", kAbsent},
+      {"yaml", "{\"remote-path\": \"/242855/1\"}", "/242855/1"},
+      {"yaml", "remote-path = \"/242855/1\"\n", kFails},
+      {"yaml", "- a\n- b\n", kFails},
+      {"yaml", "just text\n", kFails},
+      {"yaml", "remote-path: [1, 2\n", kFails},
+      {"yaml", "a: *missing\n", kFails},
+      {"yaml", "a: &x [*x]\n", kFails},
+      {"yaml", "? [a]\n: b\n", kFails},
+      {"yaml", "a: b\n c: d\n", kFails},
+      {"yaml", "remote-path: \"\xff\"\n", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Readers, Json) {
+  const Case cases[] = {
+      {"json", R"({"remote-path": "/242855/1/0"})", "/242855/1/0"},
+      {"json", R"({"REMOTE-PATH": "/1/2"})", "/1/2"},
+      {"json", R"({"remote-path": 1337})", "1337"},
+      {"json", R"({"remote-path": 1.5e3})", "1500"},
+      {"json", R"({"remote-path": 0.25})", "0.25"},
+      {"json", R"({"remote-path": false})", "false"},
+      {"json", R"({"remote-path": null})", kAbsent},
+      {"json", R"({"remote-path": [1]})", ""},
+      {"json", R"({"Outer": {"Inner": "x"}})", "x", "outer.inner"},
+      {"json", R"({"remote-path": "a", "remote-path": "b"})", "b"},
+      {"json", R"(["remote-path"])", kFails},
+      {"json", R"("text")", kFails},
+      {"json", R"({"remote-path": "a",})", kFails},
+      {"json", "", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Readers, Toml) {
+  const Case cases[] = {
+      {"toml", "remote-path = \"/242855/1\"\n", "/242855/1"},
+      {"toml", "Remote-Path = '/1/2'\n", "/1/2"},
+      {"toml", "remote-path = 1337\n", "1337"},
+      {"toml", "remote-path = 0x10\n", "16"},
+      {"toml", "remote-path = 1e3\n", "1000"},
+      {"toml", "remote-path = true\n", "true"},
+      {"toml", "remote-path = 2024-01-02\n", "2024-01-02 00:00:00 +0000 UTC"},
+      {"toml", "remote-path = 2024-01-02T03:04:05+01:00\n", "2024-01-02 03:04:05 +0100 +0100"},
+      {"toml", "remote-path = 03:04:05\n", "03:04:05"},
+      {"toml", "remote-path = [1, 2]\n", ""},
+      {"toml", "[table]\nremote-path = \"/1/2\"\n", kAbsent},
+      {"toml", "[table]\nremote-path = \"/1/2\"\n", "/1/2", "table.remote-path"},
+      {"toml", "remote-path = \"/1/2\"\n[table]\nx = 1\n", "/1/2"},
+      {"toml", "a.b = 1\n", "1", "a.b"},
+      {"toml", "remote-path: /242855/1\n", kFails},
+      {"toml", "remote-path = \"a\"\nremote-path = \"b\"\n", kFails},
+      {"toml", "remote-path = \n", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Readers, Hcl) {
+  const Case cases[] = {
+      {"hcl", "remote-path = \"/242855/1\"\n", "/242855/1"},
+      {"tfvars", "remote-path = \"/242855/1\"", "/242855/1"},
+      {"hcl", "\"Remote-Path\" = \"/1/2\"\n", "/1/2"},
+      {"hcl", "remote-path = 1337\n", "1337"},
+      {"hcl", "remote-path = -1.5\n", "-1.5"},
+      {"hcl", "remote-path = 1e3\n", "1000"},
+      {"hcl", "remote-path = true\n", "true"},
+      {"hcl", "remote-path = null\n", kAbsent},
+      {"hcl", "remote-path = [1, 2,]\n", ""},
+      {"hcl", "remote-path = { a = 1, b: \"x\" }\n", ""},
+      {"hcl", "obj = {\n  a = 1\n  b = 2\n}\n", "2", "obj.b"},
+      {"hcl", "remote-path = \"a\\tb\\u00e9\"\n", "a\tb\xc3\xa9"},
+      {"hcl", "remote-path = \"${var.x}/$${y}\"\n", "${var.x}/${y}"},
+      {"hcl", "remote-path = \"${f(\"}\")}\"\n", "${f(\"}\")}"},
+      {"hcl", "remote-path = <<EOF\n/1/2\nEOF\n", "/1/2\n"},
+      {"hcl", "remote-path = <<-EOF\n    a\n      b\n    EOF\n", "a\n  b\n"},
+      {"hcl", "# comment\n// comment\n/* block\ncomment */ remote-path = \"/1/2\" # tail\n", "/1/2"},
+      {"hcl", "service \"web\" {\n  port = 80\n}\nremote-path = \"/1/2\"\n", "/1/2"},
+      {"hcl", "service \"web\" {\n  port = 80\n}\n", "", "service"},
+      {"hcl", "remote-path = var.path\n", kFails},
+      {"hcl", "remote-path = \"a\"\nremote-path = \"b\"\n", kFails},
+      {"hcl", "remote-path = \"/1/2\" other = 1\n", kFails},
+      {"hcl", "remote-path = \"unterminated\n", kFails},
+      {"hcl", "remote-path = <<EOF\nno end\n", kFails},
+      {"hcl", "block {\n  a = 1\n", kFails},
+      {"hcl", "/* open comment\n", kFails},
+      {"hcl", "remote-path: /242855/1\n", kFails},
+      {"hcl", "remote-path = 12abc\n", kFails},
+      {"hcl", "}\n", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Readers, Properties) {
+  const Case cases[] = {
+      {"properties", "remote-path=/242855/1\n", "/242855/1"},
+      {"props", "remote-path = /1/2\n", "/1/2"},
+      {"prop", "remote-path: /1/2\n", "/1/2"},
+      {"properties", "remote-path /1/2\n", "/1/2"},
+      {"properties", "Remote-Path=/1/2  \n", "/1/2  "},
+      {"properties", "# comment\n! comment\n\nremote-path=x\n", "x"},
+      {"properties", "remote-path=a\\\n    b\\\n  c\n", "abc"},
+      {"properties", "remote\\-path\\ x=1\n", "1", "remote-path x"},
+      {"properties", "remote-path=\\u00e9\\t\\n\\q\n", "\xc3\xa9\t\nq"},
+      {"properties", "remote-path=\r\n", ""},
+      {"properties", "a.b.c=deep\n", "deep", "a.b.c"},
+      {"properties", "A.B=1\n", "1", "a.b"},
+      {"properties", "a=leaf\na.b=1\n", "1", "a.b"},
+      {"properties", "a.b=1\na=leaf\n", "leaf", "a"},
+      {"properties", "remote-path=\\u00zz\n", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Readers, Dotenv) {
+  const Case cases[] = {
+      {"dotenv", "remote-path=/242855/1\n", kFails},
+      {"env", "REMOTE_PATH=/242855/1\n", "/242855/1", "remote_path"},
+      {"env", "export NAME=value\n", "value", "name"},
+      {"env", "# comment\n\nNAME = spaced out  \n", "spaced out", "name"},
+      {"env", "NAME=value # comment\n", "value", "name"},
+      {"env", "NAME=a#b\n", "a#b", "name"},
+      {"env", "NAME='single $x\\n'\n", "single $x\\n", "name"},
+      {"env", "NAME=\"double\\n\\\"q\\\"\"\n", "double\n\"q\"", "name"},
+      {"env", "NAME=\"multi\nline\"\n", "multi\nline", "name"},
+      {"env", "A.B=1\n", "1", "a.b"},
+      {"env", "NAME=\n", "", "name"},
+      {"env", "NAME\n", kFails, "name"},
+      {"env", "NAME=\"open\n", kFails, "name"},
+      {"env", "NAME=\"x\" trailing\n", kFails, "name"},
+      {"env", "BAD NAME=1\n", kFails, "name"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Readers, Ini) {
+  const Case cases[] = {
+      {"ini", "remote-path = /242855/1\n", kAbsent},
+      {"ini", "remote-path = /242855/1\n", "/242855/1", "default.remote-path"},
+      {"ini", "[Section]\nRemote-Path: /1/2\n", "/1/2", "section.remote-path"},
+      {"ini", "; c\n# c\n[s]\nk = \"quoted\"\n", "quoted", "s.k"},
+      {"ini", "[s]\na=1\n[t]\nb=2\n[s]\nc=3\n", "1", "s.a"},
+      {"ini", "[s]\na=1\n[t]\nb=2\n[s]\nc=3\n", "3", "s.c"},
+      {"ini", "[s]\nk = a = b\n", "a = b", "s.k"},
+      {"ini", "[empty]\n", "", "empty"},
+      {"ini", "[s\nk=1\n", kFails},
+      {"ini", "[]\n", kFails},
+      {"ini", "no delimiter\n", kFails},
+      {"ini", "= value\n", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Readers, UnknownFormatFails) { EXPECT_FALSE(ParseFormat("conf", "a=1").ok()); }
+
+// Input that a careless reader would recurse on, loop on or crash on.
+TEST(Readers, HostileInputFailsOrYieldsNothing) {
+  const std::string deep_flow = std::string(100000, '[') + std::string(100000, ']');
+  const std::string deep_brace = "a = " + std::string(100000, '{');
+  const std::string deep_json = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::string deep_block;
+  for (int i = 0; i < 2000; ++i) deep_block += std::string(static_cast<std::size_t>(i), ' ') + "k:\n";
+  std::string deep_key = "a" + std::string(5000, '.') + "=1\n";
+  std::string deep_toml = "[a";
+  for (int i = 0; i < 50000; ++i) deep_toml += ".a";
+  deep_toml += "]\n";
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xff);
+  const std::pair<const char*, std::string> inputs[] = {
+      {"yaml", "a: " + deep_flow}, {"yaml", deep_block},   {"json", deep_json},
+      {"hcl", deep_brace},         {"properties", deep_key}, {"toml", "a = " + deep_flow},
+      {"yaml", binary},            {"json", binary},       {"toml", binary},
+      {"hcl", binary},             {"properties", binary}, {"env", binary},
+      {"ini", binary},             {"toml", deep_toml},
+  };
+  for (const auto& [format, text] : inputs) {
+    ReadResult result = ParseFormat(format, text);
+    if (result.ok()) {
+      for (const auto& [key, value] : result.values) EXPECT_NE(key, "remote-path");
+    }
+  }
+  EXPECT_FALSE(ParseFormat("yaml", "a: " + deep_flow).ok());
+  EXPECT_FALSE(ParseFormat("json", deep_json).ok());
+  EXPECT_FALSE(ParseFormat("hcl", deep_brace).ok());
+  EXPECT_FALSE(ParseFormat("properties", deep_key).ok());
+}
+
+// Nine levels of aliases each repeating the one before ten times would be
+// 10^9 nodes if copied; shared, it is a few dozen.
+TEST(Readers, YamlAliasBombIsShared) {
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+  char prev = 'a';
+  for (char name = 'b'; name <= 'j'; ++name) {
+    bomb += std::string(1, name) + ": &" + name + " [";
+    for (int i = 0; i < 10; ++i) bomb += std::string(i ? ", " : "") + "*" + prev;
+    bomb += "]\n";
+    prev = name;
+  }
+  bomb += "remote-path: /242855/1\n";
+  ReadResult result = ParseFormat("yaml", bomb);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(Lookup(result.values, "remote-path"), "/242855/1");
+  EXPECT_EQ(Lookup(result.values, "j"), "");
+}
+
+}  // namespace
+}  // namespace config

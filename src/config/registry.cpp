@@ -1,0 +1,179 @@
+#include "config/registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/formats.h"
+#include "config/path.h"
+#include "config/to_text.h"
+
+namespace config {
+namespace {
+
+// Files larger than this are refused rather than read into memory.
+constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+
+// Owns a file descriptor.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads the whole file at `path` into `out`; the error, or nullopt.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string& out) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return "open " + path + ": " + std::strerror(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return "stat " + path + ": " + std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "read " + path + ": is a directory";
+  out.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return "read " + path + ": " + std::strerror(errno);
+    }
+    if (out.size() + static_cast<std::size_t>(n) > kMaxFileBytes) return "read " + path + ": file too large";
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+// True when `path` names something (links followed) that is not a directory.
+bool IsFileCandidate(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+std::string_view FileExtension(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return last.substr(dot + 1);
+}
+
+void Registry::SetConfigFile(std::string_view path) {
+  if (!path.empty()) config_file_ = path;
+}
+
+void Registry::AddConfigPath(std::string_view directory) {
+  if (directory.empty()) return;
+  std::string normalized = NormalizeDirectory(directory);
+  if (std::find(config_paths_.begin(), config_paths_.end(), normalized) == config_paths_.end()) {
+    config_paths_.push_back(std::move(normalized));
+  }
+}
+
+void Registry::SetConfigType(std::string_view type) {
+  if (!type.empty()) config_type_ = type;
+}
+
+void Registry::SetConfigName(std::string_view name) {
+  if (name.empty()) return;
+  config_name_ = name;
+  config_file_.clear();
+}
+
+void Registry::AutomaticEnv() { automatic_env_ = true; }
+
+std::optional<std::string> Registry::FindConfigFile() const {
+  if (config_name_.empty()) return std::nullopt;
+  for (const std::string& directory : config_paths_) {
+    for (std::string_view extension : kFormats) {
+      std::string path = JoinPath(directory, config_name_ + "." + std::string(extension));
+      if (IsFileCandidate(path)) return path;
+    }
+    if (!config_type_.empty()) {
+      std::string path = JoinPath(directory, config_name_);
+      if (IsFileCandidate(path)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Registry::ReadInConfig() {
+  if (config_file_.empty()) {
+    auto found = FindConfigFile();
+    if (!found) return "config file \"" + config_name_ + "\" not found";
+    config_file_ = std::move(*found);
+  }
+  std::string format = config_type_.empty() ? std::string(FileExtension(config_file_)) : config_type_;
+  if (!IsSupportedFormat(format)) return "unsupported config type \"" + format + "\"";
+  std::string text;
+  if (auto error = ReadWholeFile(config_file_, text)) return error;
+  ReadResult result = ParseFormat(format, text);
+  if (!result.ok()) return result.error;
+  file_values_ = std::move(result.values);
+  return std::nullopt;
+}
+
+void Registry::BindFlag(std::string_view key, const cli::Flag& flag) { flags_[LowerAscii(key)] = &flag; }
+
+const Value* Registry::FindFileValue(std::string_view key) const {
+  if (auto it = file_values_.find(key); it != file_values_.end()) return &it->second;
+  const Value::Map* map = &file_values_;
+  const Value* found = nullptr;
+  while (map) {
+    std::size_t dot = key.find('.');
+    auto it = map->find(key.substr(0, dot));
+    if (it == map->end()) return nullptr;
+    found = &it->second;
+    if (dot == std::string_view::npos) return found;
+    key.remove_prefix(dot + 1);
+    map = found->AsMap();
+  }
+  return nullptr;
+}
+
+std::string Registry::GetString(std::string_view key) const {
+  std::string lower = LowerAscii(key);
+  auto bound = flags_.find(lower);
+  const cli::Flag* flag = bound == flags_.end() ? nullptr : bound->second;
+  if (flag && flag->changed) return flag->value;
+  if (automatic_env_) {
+    const char* value = std::getenv(UpperAscii(lower).c_str());
+    if (value && *value) return value;
+  }
+  if (const Value* value = FindFileValue(lower)) {
+    if (auto text = ToText(*value)) return *text;
+  }
+  if (flag) return flag->default_value;
+  return {};
+}
+
+}  // namespace config

@@ -1,0 +1,77 @@
+// A configuration registry: answers the text value of a key from, in order,
+// a bound command-line flag that was given, the environment, one
+// configuration file, and the bound flag's default.
+//
+// Contract:
+// - Keys are matched without regard to ASCII letter case.
+// - A bound flag is kept by pointer (the live flag, not a copy); it must
+//   outlive the registry's use. Binding a key again replaces the binding.
+// - With the environment lookup on, the variable named by the key in upper
+//   case (hyphens and dots kept) answers when set and not empty; it is read
+//   anew at every lookup.
+// - File values answer at the top level, or through a dotted path into
+//   nested maps; null counts as absent; other values answer in the text form
+//   of ToText.
+// - ReadInConfig finds, reads and parses the file; on any failure it keeps
+//   no file values and returns the reason. It never prints.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/flag.h"
+#include "config/value.h"
+
+namespace config {
+
+class Registry {
+ public:
+  // Sets the file to read; an empty path is ignored.
+  void SetConfigFile(std::string_view path);
+  // Appends a search directory ($VAR expanded, made absolute, cleaned) unless
+  // already listed; an empty path is ignored.
+  void AddConfigPath(std::string_view directory);
+  // Forces the format of the file, whatever its name; empty is ignored.
+  void SetConfigType(std::string_view type);
+  // Sets the file stem searched for and forgets the chosen file; empty is ignored.
+  void SetConfigName(std::string_view name);
+  // Switches the environment lookup on.
+  void AutomaticEnv();
+
+  // Chooses, reads and parses the configuration file; the error, or nullopt.
+  std::optional<std::string> ReadInConfig();
+
+  // Binds `flag` under `key`.
+  void BindFlag(std::string_view key, const cli::Flag& flag);
+
+  // The resolved text value of `key`; empty when no source has one.
+  std::string GetString(std::string_view key) const;
+
+  // The chosen configuration file, or empty.
+  const std::string& ConfigFileUsed() const { return config_file_; }
+  // The search directories, in order.
+  const std::vector<std::string>& ConfigPaths() const { return config_paths_; }
+  // The file values read.
+  const Value::Map& FileValues() const { return file_values_; }
+
+ private:
+  std::optional<std::string> FindConfigFile() const;
+  const Value* FindFileValue(std::string_view key) const;
+
+  std::map<std::string, const cli::Flag*, std::less<>> flags_;
+  bool automatic_env_ = false;
+  std::string config_file_;
+  std::vector<std::string> config_paths_;
+  std::string config_name_;
+  std::string config_type_;
+  Value::Map file_values_;
+};
+
+// The extension of the last element of `path` (text after its last dot);
+// empty when the element has no dot or ends with one.
+std::string_view FileExtension(std::string_view path);
+
+}  // namespace config

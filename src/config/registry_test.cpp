@@ -1,0 +1,236 @@
+#include "config/registry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace config {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, and a clean REMOTE-PATH variable.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zelk-registry-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ::unsetenv("REMOTE-PATH");
+    ::unsetenv("REMOTE_PATH");
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    ::unsetenv("REMOTE-PATH");
+  }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  // Sets the registry up as the program's start-up does when it searches.
+  void Search(Registry& registry) {
+    registry.AddConfigPath(dir_.string());
+    registry.SetConfigType("yaml");
+    registry.SetConfigName(".zelk");
+    registry.AutomaticEnv();
+  }
+
+  static cli::Flag TextFlag(std::string name) {
+    cli::Flag flag;
+    flag.name = std::move(name);
+    return flag;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RegistryTest, PrecedenceFlagEnvironmentFileDefault) {
+  Write(".zelk.yaml", "remote-path: /242855/1\n");
+  cli::Flag flag = TextFlag("remote-path");
+  flag.default_value = "/default/0";
+  Registry registry;
+  Search(registry);
+  ASSERT_EQ(registry.ReadInConfig(), std::nullopt);
+  registry.BindFlag("remote-path", flag);
+
+  EXPECT_EQ(registry.GetString("remote-path"), "/242855/1");  // the file
+  ::setenv("REMOTE-PATH", "/242855/2", 1);
+  EXPECT_EQ(registry.GetString("remote-path"), "/242855/2");  // the environment, read anew
+  ::setenv("REMOTE-PATH", "", 1);
+  EXPECT_EQ(registry.GetString("remote-path"), "/242855/1");  // empty counts as absent
+  ::setenv("REMOTE-PATH", "/242855/2", 1);
+  flag.value = "/242855/1/0";
+  flag.changed = true;
+  EXPECT_EQ(registry.GetString("remote-path"), "/242855/1/0");  // the live flag wins
+  flag.value = "";
+  EXPECT_EQ(registry.GetString("REMOTE-PATH"), "");  // even when given empty
+}
+
+TEST_F(RegistryTest, DefaultsWithoutFileOrEnvironment) {
+  cli::Flag flag = TextFlag("local-path");
+  flag.default_value = ".";
+  Registry registry;
+  registry.AutomaticEnv();
+  EXPECT_EQ(registry.GetString("local-path"), "");
+  registry.BindFlag("Local-Path", flag);
+  EXPECT_EQ(registry.GetString("local-path"), ".");
+  cli::Flag other = TextFlag("local-path");
+  registry.BindFlag("local-path", other);  // replaces the binding
+  EXPECT_EQ(registry.GetString("local-path"), "");
+}
+
+TEST_F(RegistryTest, EnvironmentNeedsAutomaticEnvAndTheExactName) {
+  Registry registry;
+  ::setenv("REMOTE-PATH", "/1/2", 1);
+  EXPECT_EQ(registry.GetString("remote-path"), "");
+  registry.AutomaticEnv();
+  EXPECT_EQ(registry.GetString("Remote-Path"), "/1/2");
+  ::unsetenv("REMOTE-PATH");
+  ::setenv("REMOTE_PATH", "/1/2", 1);
+  EXPECT_EQ(registry.GetString("remote-path"), "");
+  ::unsetenv("REMOTE_PATH");
+}
+
+TEST_F(RegistryTest, FileValueKinds) {
+  Write(".zelk.yaml",
+        "a: [1, 2]\nb: {x: 1}\nc: null\nd: true\ne: 0x10\nf: 2024-01-02\ng: '007'\nNested:\n  Key: v\n");
+  Registry registry;
+  Search(registry);
+  ASSERT_EQ(registry.ReadInConfig(), std::nullopt);
+  EXPECT_EQ(registry.GetString("a"), "");
+  EXPECT_EQ(registry.GetString("b"), "");
+  EXPECT_EQ(registry.GetString("c"), "");
+  EXPECT_EQ(registry.GetString("d"), "true");
+  EXPECT_EQ(registry.GetString("e"), "16");
+  EXPECT_EQ(registry.GetString("f"), "2024-01-02 00:00:00 +0000 UTC");
+  EXPECT_EQ(registry.GetString("g"), "007");
+  EXPECT_EQ(registry.GetString("nested.key"), "v");
+  EXPECT_EQ(registry.GetString("NESTED.KEY"), "v");
+  cli::Flag flag = TextFlag("c");
+  flag.default_value = "fallback";
+  registry.BindFlag("c", flag);
+  EXPECT_EQ(registry.GetString("c"), "fallback");  // null is absent
+}
+
+TEST_F(RegistryTest, SearchOrderAndForcedYaml) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string chosen;
+    std::string value;
+  } cases[] = {
+      {{{".zelk.yaml", "remote-path: /y\n"}, {".zelk.json", "{\"remote-path\": \"/j\"}"}}, ".zelk.json", "/j"},
+      {{{".zelk.yaml", "remote-path: /y\n"}, {".zelk.toml", "remote-path = \"/t\"\n"}}, ".zelk.toml", ""},
+      {{{".zelk", "remote-path: /bare\n"}}, ".zelk", "/bare"},
+      {{{".zelk.ini", "remote-path: /ini\n"}, {".zelk", "remote-path: /bare\n"}}, ".zelk.ini", "/ini"},
+      {{{".zelk.env", "remote-path: /env\n"}, {".zelk.yml", "remote-path: /yml\n"}}, ".zelk.yml", "/yml"},
+      {{{".zelk.properties", "remote-path=/p\n"}}, ".zelk.properties", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& [name, content] : c.files) Write(name, content);
+    Registry registry;
+    Search(registry);
+    registry.ReadInConfig();
+    EXPECT_EQ(registry.ConfigFileUsed(), (dir_ / c.chosen).string());
+    EXPECT_EQ(registry.GetString("remote-path"), c.value) << c.chosen;
+  }
+}
+
+TEST_F(RegistryTest, DirectoriesSkippedLinksFollowed) {
+  fs::create_directory(dir_ / ".zelk.json");
+  std::string target = Write("real.yaml", "remote-path: /linked\n");
+  fs::create_symlink(dir_ / "missing", dir_ / ".zelk.toml");  // dangling: absent
+  fs::create_symlink(target, dir_ / ".zelk.yaml");
+  Registry registry;
+  Search(registry);
+  ASSERT_EQ(registry.ReadInConfig(), std::nullopt);
+  EXPECT_EQ(registry.ConfigFileUsed(), (dir_ / ".zelk.yaml").string());
+  EXPECT_EQ(registry.GetString("remote-path"), "/linked");
+}
+
+TEST_F(RegistryTest, NothingFound) {
+  Registry registry;
+  Search(registry);
+  EXPECT_NE(registry.ReadInConfig(), std::nullopt);
+  EXPECT_EQ(registry.ConfigFileUsed(), "");
+  EXPECT_TRUE(registry.FileValues().empty());
+}
+
+TEST_F(RegistryTest, ExplicitFileFormatComesFromTheExtension) {
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string value;
+  } cases[] = {
+      {"settings.json", "{\"remote-path\": \"/242855/1/0\"}", "/242855/1/0"},
+      {"settings.yaml", "remote-path: /y\n", "/y"},
+      {"settings.toml", "remote-path = \"/t\"\n", "/t"},
+      {"settings.tfvars", "remote-path = \"/h\"\n", "/h"},
+      {"settings.props", "remote-path=/p\n", "/p"},
+      {"settings.YAML", "remote-path: /y\n", ""},
+      {"settings.conf", "remote-path: /y\n", ""},
+      {"settings", "remote-path: /y\n", ""},
+      {"settings.", "remote-path: /y\n", ""},
+      {".zelk", "remote-path: /y\n", ""},
+      {"settings.json", "remote-path: /y\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = Write(c.name, c.content);
+    Registry registry;
+    registry.SetConfigFile(path);
+    registry.AutomaticEnv();
+    auto error = registry.ReadInConfig();
+    EXPECT_EQ(registry.GetString("remote-path"), c.value) << c.name << ": " << error.value_or("");
+    fs::remove(path);
+  }
+}
+
+TEST_F(RegistryTest, UnreadableFilesGiveNoValues) {
+  Registry missing;
+  missing.SetConfigFile((dir_ / "absent.yaml").string());
+  EXPECT_NE(missing.ReadInConfig(), std::nullopt);
+
+  fs::create_directory(dir_ / "dir.yaml");
+  Registry directory;
+  directory.SetConfigFile((dir_ / "dir.yaml").string());
+  EXPECT_NE(directory.ReadInConfig(), std::nullopt);
+  EXPECT_TRUE(directory.FileValues().empty());
+}
+
+TEST_F(RegistryTest, ConfigPathsAreNormalisedOnce) {
+  Registry registry;
+  registry.AddConfigPath("");
+  registry.AddConfigPath(dir_.string() + "//./");
+  registry.AddConfigPath(dir_.string());
+  ASSERT_EQ(registry.ConfigPaths().size(), 1u);
+  EXPECT_EQ(registry.ConfigPaths()[0], dir_.string());
+}
+
+TEST_F(RegistryTest, SetConfigNameForgetsTheChosenFile) {
+  Registry registry;
+  registry.SetConfigFile("/somewhere/settings.yaml");
+  registry.SetConfigName("");
+  EXPECT_EQ(registry.ConfigFileUsed(), "/somewhere/settings.yaml");
+  registry.SetConfigName(".zelk");
+  EXPECT_EQ(registry.ConfigFileUsed(), "");
+}
+
+TEST(FileExtension, LastElementAfterLastDot) {
+  EXPECT_EQ(FileExtension("/a.b/settings.json"), "json");
+  EXPECT_EQ(FileExtension("/a.b/settings"), "");
+  EXPECT_EQ(FileExtension("settings."), "");
+  EXPECT_EQ(FileExtension("/home/u/.zelk"), "zelk");
+  EXPECT_EQ(FileExtension("x.tar.YAML"), "YAML");
+}
+
+}  // namespace
+}  // namespace config

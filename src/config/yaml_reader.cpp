@@ -1,0 +1,221 @@
+#include "config/yaml_reader.h"
+
+#include <yaml.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/yaml_scalar.h"
+
+namespace config {
+namespace {
+
+// Owns a libyaml parser.
+class Parser {
+ public:
+  explicit Parser(std::string_view text) {
+    ok_ = yaml_parser_initialize(&parser_) != 0;
+    if (ok_) {
+      yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() {
+    if (ok_) yaml_parser_delete(&parser_);
+  }
+  bool ok() const { return ok_; }
+  yaml_parser_t* get() { return &parser_; }
+
+  std::string Problem() const {
+    std::string message = "yaml: line " + std::to_string(parser_.problem_mark.line + 1) + ": ";
+    message += parser_.problem ? parser_.problem : "syntax error";
+    return message;
+  }
+
+ private:
+  yaml_parser_t parser_{};
+  bool ok_ = false;
+};
+
+// Owns one parsed event.
+class Event {
+ public:
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  ~Event() { Clear(); }
+  void Clear() {
+    if (filled_) yaml_event_delete(&event_);
+    filled_ = false;
+  }
+  bool Next(Parser& parser) {
+    Clear();
+    filled_ = yaml_parser_parse(parser.get(), &event_) != 0;
+    return filled_;
+  }
+  const yaml_event_t& operator*() const { return event_; }
+  const yaml_event_t* operator->() const { return &event_; }
+
+ private:
+  yaml_event_t event_{};
+  bool filled_ = false;
+};
+
+std::string Chars(const yaml_char_t* text) {
+  return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// A sequence or mapping being built.
+struct Frame {
+  bool is_map = false;
+  std::string anchor;
+  Value::List items;
+  Value::Map members;
+  std::optional<std::string> key;  // a mapping's key waiting for its value
+};
+
+class Builder {
+ public:
+  // Starts a sequence or mapping; false when nested too deeply.
+  bool Open(bool is_map, const yaml_char_t* anchor) {
+    if (stack_.size() >= kMaxDepth) return Fail("yaml: nesting too deep");
+    if (!stack_.empty() && stack_.back().is_map && !stack_.back().key) {
+      return Fail("yaml: a mapping key must be a scalar");
+    }
+    Frame frame;
+    frame.is_map = is_map;
+    frame.anchor = Chars(anchor);
+    // The anchor names this node only once it is complete.
+    if (!frame.anchor.empty()) Forget(frame.anchor);
+    stack_.push_back(std::move(frame));
+    return true;
+  }
+
+  // Completes the innermost sequence or mapping.
+  bool Close() {
+    if (stack_.empty()) return Fail("yaml: unbalanced events");
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    if (frame.is_map && frame.key) return Fail("yaml: mapping key without value");
+    Value node = frame.is_map ? Value::MapOf(std::move(frame.members)) : Value::ListOf(std::move(frame.items));
+    if (!frame.anchor.empty()) anchors_[frame.anchor] = node;
+    return Attach(std::move(node), std::nullopt);
+  }
+
+  bool Scalar(const yaml_event_t& event) {
+    const auto& scalar = event.data.scalar;
+    std::string text(reinterpret_cast<const char*>(scalar.value), scalar.length);
+    std::string tag = Chars(scalar.tag);
+    bool as_text = scalar.style != YAML_PLAIN_SCALAR_STYLE || tag == "!" || tag == "tag:yaml.org,2002:str" ||
+                   tag == "tag:yaml.org,2002:binary";
+    Value node = as_text ? Value::Text(text) : ResolvePlainScalar(text);
+    std::string anchor = Chars(scalar.anchor);
+    if (!anchor.empty()) {
+      anchors_[anchor] = node;
+      anchor_texts_[anchor] = text;
+    }
+    return Attach(std::move(node), std::move(text));
+  }
+
+  bool Alias(const yaml_event_t& event) {
+    std::string anchor = Chars(event.data.alias.anchor);
+    auto it = anchors_.find(anchor);
+    if (it == anchors_.end()) return Fail("yaml: unknown anchor '" + anchor + "' referenced");
+    auto text = anchor_texts_.find(anchor);
+    return Attach(it->second, text == anchor_texts_.end() ? std::nullopt : std::optional(text->second));
+  }
+
+  // True once the document's top-level node is complete.
+  bool done() const { return done_; }
+  const std::string& error() const { return error_; }
+  Value::Map TakeRoot() { return std::move(root_); }
+
+ private:
+  // Places a finished node: as a key or value of the innermost mapping, as
+  // an item of the innermost sequence, or as the document itself.
+  bool Attach(Value node, std::optional<std::string> scalar_text) {
+    if (stack_.empty()) {
+      done_ = true;
+      if (node.IsNull()) return true;
+      const Value::Map* map = node.AsMap();
+      if (!map) return Fail("yaml: the document is not a mapping");
+      root_ = *map;
+      return true;
+    }
+    Frame& frame = stack_.back();
+    if (!frame.is_map) {
+      frame.items.push_back(std::move(node));
+    } else if (!frame.key) {
+      if (!scalar_text) return Fail("yaml: a mapping key must be a scalar");
+      frame.key = std::move(scalar_text);
+    } else {
+      SetLowerKey(frame.members, *frame.key, std::move(node));
+      frame.key.reset();
+    }
+    return true;
+  }
+
+  void Forget(const std::string& anchor) {
+    anchors_.erase(anchor);
+    anchor_texts_.erase(anchor);
+  }
+
+  bool Fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  std::vector<Frame> stack_;
+  std::map<std::string, Value> anchors_;
+  std::map<std::string, std::string> anchor_texts_;
+  Value::Map root_;
+  bool done_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+ReadResult ReadYaml(std::string_view text) {
+  Parser parser(text);
+  if (!parser.ok()) return ReadResult::Fail("yaml: cannot start the parser");
+  Builder builder;
+  Event event;
+  for (;;) {
+    if (!event.Next(parser)) return ReadResult::Fail(parser.Problem());
+    bool ok = true;
+    switch (event->type) {
+      case YAML_STREAM_END_EVENT:
+      case YAML_DOCUMENT_END_EVENT: {
+        ReadResult result;
+        result.values = builder.TakeRoot();
+        return result;
+      }
+      case YAML_MAPPING_START_EVENT:
+        ok = builder.Open(true, event->data.mapping_start.anchor);
+        break;
+      case YAML_SEQUENCE_START_EVENT:
+        ok = builder.Open(false, event->data.sequence_start.anchor);
+        break;
+      case YAML_MAPPING_END_EVENT:
+      case YAML_SEQUENCE_END_EVENT:
+        ok = builder.Close();
+        break;
+      case YAML_SCALAR_EVENT:
+        ok = builder.Scalar(*event);
+        break;
+      case YAML_ALIAS_EVENT:
+        ok = builder.Alias(*event);
+        break;
+      default:
+        break;
+    }
+    if (!ok) return ReadResult::Fail(builder.error());
+  }
+}
+
+}  // namespace config

@@ -1,0 +1,26 @@
+// Reads a YAML file into configuration values.
+//
+// Contract:
+// - The first document of the stream counts; an empty stream, or a document
+//   that is empty or null, gives no values. Any other top level than a
+//   mapping is an error, as is any syntax error libyaml reports.
+// - Plain scalars are resolved by ResolvePlainScalar; quoted, literal and
+//   folded scalars, and scalars tagged !!str or "!", are text.
+// - Mapping keys must be scalars (or aliases of scalars) and are taken as
+//   written; a later key replaces an earlier one of the same lower-case form.
+// - An alias shares the anchored node; nothing is copied, so a document of
+//   nested aliases costs memory in proportion to its text. An alias of an
+//   unknown anchor, or of a node still being read, is an error.
+// - Building uses an explicit stack; nesting deeper than kMaxDepth is an error.
+#pragma once
+
+#include <string_view>
+
+#include "config/reader.h"
+
+namespace config {
+
+// Parses YAML `text`.
+ReadResult ReadYaml(std::string_view text);
+
+}  // namespace config

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "config/to_text.h"
+#include "config/yaml_scalar.h"
+
+namespace config {
+namespace {
+
+struct Case {
+  const char* plain;
+  Value::Kind kind;
+  const char* text;  // the text form; unused for null
+};
+
+TEST(ResolvePlainScalar, KindsAndTexts) {
+  const Case cases[] = {
+      // Booleans: the six spellings only.
+      {"true", Value::Kind::kBool, "true"},
+      {"True", Value::Kind::kBool, "true"},
+      {"TRUE", Value::Kind::kBool, "true"},
+      {"false", Value::Kind::kBool, "false"},
+      {"False", Value::Kind::kBool, "false"},
+      {"FALSE", Value::Kind::kBool, "false"},
+      {"tRUE", Value::Kind::kText, "tRUE"},
+      {"yes", Value::Kind::kText, "yes"},
+      {"on", Value::Kind::kText, "on"},
+      {"y", Value::Kind::kText, "y"},
+      {"Off", Value::Kind::kText, "Off"},
+      // Null spellings.
+      {"", Value::Kind::kNull, ""},
+      {"~", Value::Kind::kNull, ""},
+      {"null", Value::Kind::kNull, ""},
+      {"Null", Value::Kind::kNull, ""},
+      {"NULL", Value::Kind::kNull, ""},
+      {"nULL", Value::Kind::kText, "nULL"},
+      // Integers.
+      {"1337", Value::Kind::kInteger, "1337"},
+      {"-1337", Value::Kind::kInteger, "-1337"},
+      {"+12", Value::Kind::kInteger, "12"},
+      {"0", Value::Kind::kInteger, "0"},
+      {"-0", Value::Kind::kInteger, "0"},
+      {"0x10", Value::Kind::kInteger, "16"},
+      {"0xff", Value::Kind::kInteger, "255"},
+      {"-0x10", Value::Kind::kInteger, "-16"},
+      {"0o17", Value::Kind::kInteger, "15"},
+      {"017", Value::Kind::kInteger, "15"},
+      {"0b101", Value::Kind::kInteger, "5"},
+      {"-0b101", Value::Kind::kInteger, "-5"},
+      {"1_000", Value::Kind::kInteger, "1000"},
+      {"0x_1_0", Value::Kind::kInteger, "16"},
+      {"9223372036854775807", Value::Kind::kInteger, "9223372036854775807"},
+      {"-9223372036854775808", Value::Kind::kInteger, "-9223372036854775808"},
+      {"18446744073709551615", Value::Kind::kInteger, "18446744073709551615"},
+      // Floats.
+      {"1.5", Value::Kind::kFloat, "1.5"},
+      {"1e3", Value::Kind::kFloat, "1000"},
+      {"-1.25E-2", Value::Kind::kFloat, "-0.0125"},
+      {".5", Value::Kind::kFloat, "0.5"},
+      {"1.", Value::Kind::kFloat, "1"},
+      {"09", Value::Kind::kFloat, "9"},
+      {"1_0.5", Value::Kind::kFloat, "10.5"},
+      {"18446744073709551616", Value::Kind::kFloat, "18446744073709551616"},
+      {"-9223372036854775809", Value::Kind::kFloat, "-9223372036854775808"},
+      // Dates.
+      {"2024-01-02", Value::Kind::kDate, "2024-01-02 00:00:00 +0000 UTC"},
+      {"2024-1-2", Value::Kind::kDate, "2024-01-02 00:00:00 +0000 UTC"},
+      {"2001-12-14t21:59:43.10-05:00", Value::Kind::kDate, "2001-12-14 21:59:43.1 -0500 -0500"},
+      {"2001-12-14 21:59:43.10 -5", Value::Kind::kDate, "2001-12-14 21:59:43.1 -0500 -0500"},
+      {"2001-12-15T02:59:43.1Z", Value::Kind::kDate, "2001-12-15 02:59:43.1 +0000 UTC"},
+      {"2001-12-15 2:59:43", Value::Kind::kDate, "2001-12-15 02:59:43 +0000 UTC"},
+      {"2024-02-29", Value::Kind::kDate, "2024-02-29 00:00:00 +0000 UTC"},
+      {"2023-02-29", Value::Kind::kText, "2023-02-29"},
+      {"2024-13-01", Value::Kind::kText, "2024-13-01"},
+      {"2024-01-02x", Value::Kind::kText, "2024-01-02x"},
+      {"2024-01-02T25:00:00Z", Value::Kind::kText, "2024-01-02T25:00:00Z"},
+      // Texts.
+      {"/242855/1", Value::Kind::kText, "/242855/1"},
+      {"0x", Value::Kind::kText, "0x"},
+      {"0b102", Value::Kind::kText, "0b102"},
+      {"_", Value::Kind::kText, "_"},
+      {"+", Value::Kind::kText, "+"},
+      {"1e", Value::Kind::kText, "1e"},
+      {".inf", Value::Kind::kText, ".inf"},
+      {".nan", Value::Kind::kText, ".nan"},
+      {"1:20", Value::Kind::kText, "1:20"},
+      {"1e999", Value::Kind::kText, "1e999"},
+      {"0x1p3", Value::Kind::kText, "0x1p3"},
+      {"0x10000000000000000", Value::Kind::kText, "0x10000000000000000"},
+  };
+  for (const Case& c : cases) {
+    Value value = ResolvePlainScalar(c.plain);
+    EXPECT_EQ(value.kind(), c.kind) << '"' << c.plain << '"';
+    if (c.kind != Value::Kind::kNull) {
+      EXPECT_EQ(ToText(value).value_or("<null>"), c.text) << c.plain;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace config
