@@ -1,0 +1,161 @@
+#include "helpers/http.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "models/agent.h"
+#include "net/client.h"
+
+#ifndef ZELK_SERVICE_ORIGIN
+#error "ZELK_SERVICE_ORIGIN must name the service's HTTPS origin"
+#endif
+
+namespace helpers {
+
+namespace {
+
+constexpr std::string_view kSetupFailed = "request failed (setup): ";
+constexpr std::string_view kCreateFailed = "request failed (create): ";
+constexpr std::string_view kReadFailed = "response failed (read): ";
+constexpr std::string_view kSaveCreateFailed = "save failed (create): ";
+constexpr std::string_view kSaveWriteFailed = "save failed (write): ";
+
+// The system's text for an error number, starting in lower case.
+std::string SystemErrorText(int number) {
+  std::string text = std::error_code(number, std::generic_category()).message();
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+net::Request ServiceRequest(std::string_view url) {
+  net::Request request;
+  request.url = std::string(url);
+  request.fields.push_back({"User-Agent", models::UserAgentHttpHeader});
+  return request;
+}
+
+// Keeps the whole body in memory.
+class MemorySink : public net::ResponseSink {
+ public:
+  std::optional<std::string> Begin(const net::Response&) override { return std::nullopt; }
+  std::optional<std::string> Write(std::string_view piece) override {
+    body.append(piece);
+    return std::nullopt;
+  }
+  std::string body;
+};
+
+// Opens the target file when the head arrives and writes each piece into it.
+class FileSink : public net::ResponseSink {
+ public:
+  explicit FileSink(std::string_view localPath) : localPath_(localPath) {}
+  ~FileSink() override { End(); }
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  std::optional<std::string> Begin(const net::Response& head) override {
+    std::string announced = AnnouncedName(head.Get("Content-Disposition").value_or(""),
+                                          head.Get("filename").value_or(""));
+    path = localPath_ + "/" + SavedName(announced);
+    if (path.find('\0') != std::string::npos) return "open " + path + ": " + SystemErrorText(EINVAL);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return "open " + path + ": " + SystemErrorText(errno);
+    return std::nullopt;
+  }
+
+  std::optional<std::string> Write(std::string_view piece) override {
+    while (!piece.empty()) {
+      ssize_t written = ::write(fd_, piece.data(), piece.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return "write " + path + ": " + SystemErrorText(errno);
+      }
+      piece.remove_prefix(static_cast<size_t>(written));
+    }
+    return std::nullopt;
+  }
+
+  // Closes the file before the answer's connection goes; errors from closing are ignored.
+  void End() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::string path;
+
+ private:
+  std::string localPath_;
+  int fd_ = -1;
+};
+
+std::string RequestFailure(const net::Failure& failure) {
+  return std::string(failure.stage == net::Stage::kSetup ? kSetupFailed : kCreateFailed) + failure.message;
+}
+
+}  // namespace
+
+std::string ServiceBaseAddress() { return std::string(ZELK_SERVICE_ORIGIN) + "/leet/search"; }
+
+GetResult MakeGetRequest(std::string_view url) {
+  MemorySink sink;
+  GetResult result;
+  if (auto failure = net::Get(ServiceRequest(url), sink)) {
+    bool reading = failure->stage == net::Stage::kReceive || failure->stage == net::Stage::kSinkWrite;
+    result.error = reading ? std::string(kReadFailed) + failure->message : RequestFailure(*failure);
+    return result;
+  }
+  result.body = std::move(sink.body);
+  return result;
+}
+
+SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath) {
+  net::Request request = ServiceRequest(url);
+  request.fields.push_back({"Accept", "application/octet-stream"});
+  FileSink sink(localPath);
+  std::optional<net::Failure> failure = net::Get(request, sink);
+  SaveResult result;
+  if (!failure) {
+    result.path = sink.path;
+    return result;
+  }
+  switch (failure->stage) {
+    case net::Stage::kSinkBegin:
+      result.path = sink.path;
+      result.error = std::string(kSaveCreateFailed) + failure->message;
+      break;
+    case net::Stage::kSinkWrite:
+    case net::Stage::kReceive:
+      result.path = sink.path;
+      result.error = std::string(kSaveWriteFailed) + failure->message;
+      break;
+    default:
+      result.error = RequestFailure(*failure);
+  }
+  return result;
+}
+
+std::string AnnouncedName(std::string_view contentDisposition, std::string_view filenameField) {
+  constexpr std::string_view kKey = "filename=";
+  for (size_t at = contentDisposition.find(kKey); at != std::string_view::npos;
+       at = contentDisposition.find(kKey, at + 1)) {
+    std::string_view rest = contentDisposition.substr(at + kKey.size());
+    if (!rest.empty() && rest[0] == '"') rest.remove_prefix(1);
+    std::string_view name = rest.substr(0, rest.find('"'));
+    if (!name.empty()) return std::string(name);
+  }
+  return std::string(filenameField);
+}
+
+std::string SavedName(std::string_view announced) {
+  size_t slash = announced.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? announced : announced.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return "default-filename";
+  return std::string(name);
+}
+
+}  // namespace helpers

@@ -1,0 +1,44 @@
+// The two service requests: one GET carrying the program's User-Agent, with
+// the body kept in memory or streamed into a file named by the answer. Both
+// report failures as a stage text, ": " and the cause, and never end the
+// process. The status code of the answer plays no part.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace helpers {
+
+// The service base address: the build's origin followed by "/leet/search".
+std::string ServiceBaseAddress();
+
+struct GetResult {
+  std::string body;                  // empty on failure
+  std::optional<std::string> error;  // "request failed (setup|create): ..." or "response failed (read): ..."
+};
+
+// Fetches `url` and returns the whole (decoded) body, whatever the status.
+GetResult MakeGetRequest(std::string_view url);
+
+struct SaveResult {
+  // The target path: set on success and on file failures, empty when the
+  // failure came before an answer arrived.
+  std::string path;
+  std::optional<std::string> error;  // request failed (...), save failed (create|write): ...
+};
+
+// Fetches `url` with "Accept: application/octet-stream" and streams the body
+// into localPath + "/" + the saved name; a failed copy keeps the partial file.
+SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath);
+
+// The name an answer announces: the capture of the leftmost match of
+// filename="?([^"]+)"? in the Content-Disposition value, else the "filename"
+// field's value, else empty.
+std::string AnnouncedName(std::string_view contentDisposition, std::string_view filenameField);
+
+// The file name to save under: the part after the last "/", or
+// "default-filename" when that part is empty, "." or "..".
+std::string SavedName(std::string_view announced);
+
+}  // namespace helpers

@@ -1,0 +1,66 @@
+#include "helpers/http.h"
+
+#include <gtest/gtest.h>
+
+namespace helpers {
+namespace {
+
+TEST(AnnouncedName, TakesTheLeftmostMatchOfTheDispositionPattern) {
+  struct Case {
+    const char* disposition;
+    const char* field;
+    const char* expected;
+  } cases[] = {
+      {"attachment; filename=\"data.zip\"", "", "data.zip"},
+      {"attachment; filename=data.zip", "", "data.zip"},
+      {"attachment; filename=data.zip; size=10", "", "data.zip; size=10"},
+      {"attachment; filename=\"data.zip\"; size=10", "", "data.zip"},
+      {"attachment; filename=\"a b.zip", "", "a b.zip"},
+      {"attachment; FILENAME=data.zip", "from-field.zip", "from-field.zip"},
+      {"attachment; FILENAME=data.zip", "", ""},
+      {"attachment; filename=\"\"", "", ""},
+      {"attachment; filename=\"\"; filename=later.zip", "", "later.zip"},
+      {"attachment; filename*=UTF-8''x.zip", "", ""},
+      {"attachment; filename*=UTF-8''x.zip", "f.zip", "f.zip"},
+      {"attachment; myfilename=inner.zip", "", "inner.zip"},
+      {"attachment; filename=", "", ""},
+      {"", "only-field.bin", "only-field.bin"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnnouncedName(c.disposition, c.field), c.expected) << c.disposition << " | " << c.field;
+  }
+}
+
+TEST(SavedName, KeepsOnlyTheLastSegment) {
+  struct Case {
+    const char* announced;
+    const char* expected;
+  } cases[] = {
+      {"data.zip", "data.zip"},   {"../../x.zip", "x.zip"},      {"/etc/x.zip", "x.zip"},
+      {"dir/", "default-filename"}, {"", "default-filename"},    {".", "default-filename"},
+      {"..", "default-filename"}, {"a/..", "default-filename"},  {"...", "..."},
+      {"a\\b.zip", "a\\b.zip"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SavedName(c.announced), c.expected) << c.announced;
+}
+
+TEST(ServiceBaseAddress, IsAnHttpsOriginWithTheSearchPath) {
+  std::string base = ServiceBaseAddress();
+  EXPECT_TRUE(base.starts_with("https://")) << base;
+  EXPECT_TRUE(base.ends_with("/leet/search")) << base;
+}
+
+TEST(MakeGetRequest, ReportsAnUnparsableAddressAsSetupFailure) {
+  GetResult result = MakeGetRequest("https://svc.invalid/leet/search/meta/%zz/1");
+  EXPECT_EQ(result.error, "request failed (setup): parse \"https://svc.invalid/leet/search/meta/%zz/1\": "
+                          "invalid URL escape \"%zz\"");
+  EXPECT_EQ(result.body, "");
+  SaveResult saved = MakeGetRequestAndSaveBinary("https://svc.invalid/a\x7f", "/tmp");
+  EXPECT_EQ(saved.error, "request failed (setup): parse \"https://svc.invalid/a\\x7f\": "
+                         "invalid control character in URL");
+  EXPECT_EQ(saved.path, "");
+}
+
+}  // namespace
+}  // namespace helpers

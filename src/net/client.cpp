@@ -1,0 +1,395 @@
+#include "net/client.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <strings.h>
+
+#include "net/curl_api.h"
+#include "net/gzip_decoder.h"
+#include "net/trust_roots.h"
+#include "net/url.h"
+
+namespace net {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxRequests = 10;
+constexpr auto kConnectLimit = std::chrono::seconds(30);
+constexpr auto kTlsHandshakeLimit = std::chrono::seconds(10);
+// Outer bound of the whole connection phase (connect, proxy tunnel, TLS); the
+// finer limits above are checked by the progress callback.
+constexpr long kConnectionPhaseLimitMs = 100'000;
+constexpr long kKeepAliveSeconds = 30;
+constexpr long kReceiveBufferSize = 128 * 1024;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool IsRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string GetMessage(const Url& url, std::string_view cause) {
+  return "Get " + Quote(url.Redacted()) + ": " + std::string(cause);
+}
+
+// Everything about one request and its answer, shared with libcurl's callbacks.
+struct Exchange {
+  ResponseSink* sink = nullptr;
+  const CurlEasy* easy = nullptr;
+
+  Response head;
+  bool sawStatusLine = false;
+  bool headDone = false;
+  bool redirect = false;
+  std::string location;
+
+  std::optional<Failure> failure;  // set by a callback that stopped the transfer
+  std::unique_ptr<GzipDecoder> gzip;
+
+  Clock::time_point started = Clock::now();
+  std::optional<Clock::time_point> tlsStarted;
+  bool connectionReady = false;
+  std::string timeout;
+
+  // Called when the final head has arrived; false stops the transfer.
+  bool CompleteHead() {
+    headDone = true;
+    if (IsRedirectStatus(head.status)) {
+      if (auto target = head.Get("Location"); target && !target->empty()) {
+        redirect = true;
+        location = std::string(*target);
+        return false;  // the redirect's own content is not read
+      }
+    }
+    if (auto encoding = head.Get("Content-Encoding"); encoding && EqualsNoCase(*encoding, "gzip")) {
+      gzip = std::make_unique<GzipDecoder>([this](std::string_view piece) -> std::optional<std::string> {
+        if (auto error = sink->Write(piece)) {
+          failure = Failure{Stage::kSinkWrite, *error};
+          return error;
+        }
+        return std::nullopt;
+      });
+    }
+    if (auto error = sink->Begin(head)) {
+      failure = Failure{Stage::kSinkBegin, *error};
+      return false;
+    }
+    return true;
+  }
+
+  bool TakeHeaderLine(std::string_view line) {
+    if (headDone) return true;  // trailers
+    std::string_view text = TrimBlanks(line);
+    if (line.starts_with("HTTP/")) {
+      head = Response{};
+      sawStatusLine = true;
+      size_t blank = line.find(' ');
+      if (blank != std::string_view::npos) head.status = std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
+      return true;
+    }
+    if (text.empty()) {
+      if (head.status >= 100 && head.status < 200) {
+        head = Response{};  // an interim answer: the real one follows
+        return true;
+      }
+      return CompleteHead();
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !head.fields.empty()) {
+      head.fields.back().value += " " + std::string(text);
+      return true;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return true;
+    head.fields.push_back(Field{std::string(line.substr(0, colon)),
+                                std::string(TrimBlanks(line.substr(colon + 1)))});
+    return true;
+  }
+
+  bool TakeContent(std::string_view piece) {
+    if (!headDone && !CompleteHead()) return false;
+    if (redirect) return true;
+    if (gzip) {
+      if (auto error = gzip->Feed(piece)) {
+        if (!failure) failure = Failure{Stage::kReceive, *error};
+        return false;
+      }
+      return true;
+    }
+    if (auto error = sink->Write(piece)) {
+      failure = Failure{Stage::kSinkWrite, *error};
+      return false;
+    }
+    return true;
+  }
+
+  // False when a connection-phase time limit has passed.
+  bool WithinTimeLimits() {
+    if (connectionReady) return true;
+    curl_off_t pretransfer = 0;
+    easy->Info(CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    if (pretransfer > 0 || sawStatusLine) {
+      connectionReady = true;
+      return true;
+    }
+    auto now = Clock::now();
+    if (tlsStarted) {
+      if (now - *tlsStarted > kTlsHandshakeLimit) {
+        timeout = "TLS handshake timeout";
+        return false;
+      }
+      return true;
+    }
+    curl_off_t connected = 0;
+    easy->Info(CURLINFO_CONNECT_TIME_T, &connected);
+    if (connected == 0 && now - started > kConnectLimit) {
+      timeout = "connect timeout";
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  size_t length = size * count;
+  return exchange->TakeHeaderLine(std::string_view(data, length)) ? length : 0;
+}
+
+size_t OnContent(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  size_t length = size * count;
+  return exchange->TakeContent(std::string_view(data, length)) ? length : 0;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Exchange*>(user)->WithinTimeLimits() ? 0 : 1;
+}
+
+CURLcode OnTlsContext(CURL*, void*, void* user) {
+  static_cast<Exchange*>(user)->tlsStarted = Clock::now();
+  return CURLE_OK;
+}
+
+// Header lines in the order the client sends them.
+std::vector<std::string> HeaderLines(const std::vector<Field>& fields, const std::optional<std::string>& referer) {
+  std::vector<Field> ordered = fields;
+  if (referer) ordered.push_back(Field{"Referer", *referer});
+  std::stable_sort(ordered.begin(), ordered.end(), [](const Field& a, const Field& b) {
+    bool aAgent = EqualsNoCase(a.name, "User-Agent");
+    bool bAgent = EqualsNoCase(b.name, "User-Agent");
+    if (aAgent != bAgent) return aAgent;
+    return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  std::vector<std::string> lines;
+  bool hasAccept = false;
+  for (const Field& field : ordered) {
+    hasAccept = hasAccept || EqualsNoCase(field.name, "Accept");
+    lines.push_back(field.name + ": " + field.value);
+  }
+  lines.push_back("Accept-Encoding: gzip");
+  // Empty values remove fields libcurl would otherwise add.
+  if (!hasAccept) lines.push_back("Accept:");
+  lines.push_back("Proxy-Connection:");
+  return lines;
+}
+
+// Options that stay the same for every hop.
+void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& roots) {
+  easy.Set(CURLOPT_NOSIGNAL, 1L);
+  easy.Set(CURLOPT_HTTPGET, 1L);
+  easy.Set(CURLOPT_FOLLOWLOCATION, 0L);
+  easy.Set(CURLOPT_PATH_AS_IS, 1L);
+  easy.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  easy.Set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  easy.Set(CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+  easy.Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  easy.Set(CURLOPT_ERRORBUFFER, errorBuffer);
+  easy.Set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  easy.Set(CURLOPT_CONNECTTIMEOUT_MS, kConnectionPhaseLimitMs);
+  easy.Set(CURLOPT_TCP_KEEPALIVE, 1L);
+  easy.Set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  easy.Set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  easy.Set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+  easy.Set(CURLOPT_NOPROGRESS, 0L);
+  easy.Set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  easy.Set(CURLOPT_HEADERFUNCTION, &OnHeader);
+  easy.Set(CURLOPT_WRITEFUNCTION, &OnContent);
+  easy.Set(CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+  easy.Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  easy.Set(CURLOPT_SSL_VERIFYPEER, 1L);
+  easy.Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  easy.Set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  easy.Set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  easy.Set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  if (!roots.pem.empty()) {
+    curl_blob blob{const_cast<char*>(roots.pem.data()), roots.pem.size(), CURL_BLOB_COPY};
+    easy.Set(CURLOPT_CAINFO_BLOB, &blob);
+    easy.Set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
+  } else if (!roots.caFile.empty()) {
+    easy.Set(CURLOPT_CAINFO, roots.caFile.c_str());
+    easy.Set(CURLOPT_PROXY_CAINFO, roots.caFile.c_str());
+  }
+  if (!roots.caPath.empty()) {
+    easy.Set(CURLOPT_CAPATH, roots.caPath.c_str());
+    easy.Set(CURLOPT_PROXY_CAPATH, roots.caPath.c_str());
+  }
+}
+
+// Removes a proxy's credentials from a cause text, should the library ever show them.
+std::string WithoutCredentials(std::string text, const ProxyChoice& proxy) {
+  if (!proxy.hasCredentials) return text;
+  for (const std::string& secret : {proxy.username + ":" + proxy.password, proxy.password}) {
+    if (secret.size() < 3) continue;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+      text.replace(at, secret.size(), "***");
+    }
+  }
+  return text;
+}
+
+struct HopResult {
+  std::optional<Failure> failure;
+  std::optional<std::string> location;  // set when the answer is a redirect to follow
+};
+
+HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
+                    const std::vector<Field>& fields, const std::optional<std::string>& referer,
+                    ResponseSink& sink, const EnvLookup& env, char* errorBuffer) {
+  HopResult result;
+  if (url.scheme != "http" && url.scheme != "https") {
+    result.failure = Failure{Stage::kSend, GetMessage(url, "unsupported protocol scheme " + Quote(url.scheme))};
+    return result;
+  }
+  if (!url.hasAuthority || url.host.empty()) {
+    result.failure = Failure{Stage::kSend, GetMessage(url, "no Host in request URL")};
+    return result;
+  }
+  ProxyChoice proxy = ChooseProxy(url, env);
+  if (!proxy.error.empty()) {
+    result.failure = Failure{Stage::kSend, GetMessage(url, proxy.error)};
+    return result;
+  }
+
+  CurlHeaderList headers(api);
+  for (const std::string& line : HeaderLines(fields, referer)) {
+    if (!headers.Append(line)) {
+      result.failure = Failure{Stage::kSend, GetMessage(url, "out of memory")};
+      return result;
+    }
+  }
+  std::string address = url.RequestAddress();
+  Exchange exchange;
+  exchange.sink = &sink;
+  exchange.easy = &easy;
+
+  easy.Set(CURLOPT_URL, address.c_str());
+  easy.Set(CURLOPT_HTTPHEADER, headers.get());
+  easy.Set(CURLOPT_HTTP_VERSION,
+           static_cast<long>(url.scheme == "https" ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+  easy.Set(CURLOPT_PROXY, proxy.address.c_str());
+  easy.Set(CURLOPT_PROXYUSERNAME, proxy.hasCredentials ? proxy.username.c_str() : nullptr);
+  easy.Set(CURLOPT_PROXYPASSWORD, proxy.hasCredentials ? proxy.password.c_str() : nullptr);
+  easy.Set(CURLOPT_HEADERDATA, &exchange);
+  easy.Set(CURLOPT_WRITEDATA, &exchange);
+  easy.Set(CURLOPT_XFERINFODATA, &exchange);
+  easy.Set(CURLOPT_SSL_CTX_DATA, &exchange);
+  errorBuffer[0] = '\0';
+
+  CURLcode code = api.easy_perform(easy.get());
+  easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+
+  if (exchange.redirect) {
+    result.location = exchange.location;
+    return result;
+  }
+  if (exchange.failure) {
+    result.failure = exchange.failure;
+    return result;
+  }
+  if (code != CURLE_OK) {
+    std::string cause = !exchange.timeout.empty() ? exchange.timeout
+                        : errorBuffer[0] != '\0'  ? std::string(errorBuffer)
+                                                  : std::string(api.easy_strerror(code));
+    cause = WithoutCredentials(std::move(cause), proxy);
+    result.failure = exchange.headDone ? Failure{Stage::kReceive, cause} : Failure{Stage::kSend, GetMessage(url, cause)};
+    return result;
+  }
+  if (!exchange.headDone && !exchange.CompleteHead()) {
+    result.failure = exchange.failure;
+    if (exchange.redirect) result.location = exchange.location;
+    return result;
+  }
+  if (exchange.gzip) {
+    if (auto error = exchange.gzip->Finish()) result.failure = Failure{Stage::kReceive, *error};
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string_view> Response::Get(std::string_view name) const {
+  for (const Field& field : fields) {
+    if (EqualsNoCase(field.name, name)) return std::string_view(field.value);
+  }
+  return std::nullopt;
+}
+
+EnvLookup ProcessEnvironment() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
+
+std::optional<Failure> Get(const Request& request, ResponseSink& sink, const EnvLookup& env) {
+  ParsedUrl parsed = ParseUrl(request.url);
+  if (!parsed.url) return Failure{Stage::kSetup, "parse " + Quote(request.url) + ": " + parsed.error};
+  Url url = *parsed.url;
+
+  std::string loadError;
+  const CurlApi* api = LoadCurl(loadError);
+  if (api == nullptr) return Failure{Stage::kSend, GetMessage(url, loadError)};
+  CurlEasy easy(*api);
+  if (easy.get() == nullptr) return Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")};
+  std::array<char, CURL_ERROR_SIZE + 1> errorBuffer{};
+  SetFixedOptions(easy, errorBuffer.data(), TrustRootsFromEnvironment(env));
+
+  std::optional<std::string> referer;
+  for (int made = 1;; ++made) {
+    HopResult hop = PerformHop(*api, easy, url, request.fields, referer, sink, env, errorBuffer.data());
+    if (hop.failure || !hop.location) {
+      sink.End();
+      return hop.failure;
+    }
+
+    ParsedUrl reference = ParseUrl(*hop.location);
+    if (!reference.url) {
+      return Failure{Stage::kSend, GetMessage(url, "failed to parse Location header " + Quote(*hop.location) +
+                                                        ": " + reference.error)};
+    }
+    Url next = ResolveReference(url, *reference.url);
+    if (made >= kMaxRequests) return Failure{Stage::kSend, GetMessage(next, "stopped after 10 redirects")};
+    // No Referer when a hop leaves https for http.
+    if (url.scheme == "https" && next.scheme == "http") {
+      referer.reset();
+    } else {
+      referer = url.Referer();
+    }
+    url = std::move(next);
+  }
+}
+
+}  // namespace net

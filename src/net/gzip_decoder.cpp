@@ -1,0 +1,116 @@
+#include "net/gzip_decoder.h"
+
+#include <zlib.h>
+
+#include <array>
+
+#include "net/shared_library.h"
+
+namespace net {
+
+namespace {
+
+struct ZlibApi {
+  int (*inflateInit2_)(z_streamp, int, const char*, int);
+  int (*inflate)(z_streamp, int);
+  int (*inflateEnd)(z_streamp);
+  int (*inflateReset)(z_streamp);
+};
+
+struct LoadedZlib {
+  SharedLibrary library{"libz.so.1"};
+  ZlibApi api{};
+  bool ok = false;
+  LoadedZlib() {
+    ok = library.Loaded() && library.Resolve("inflateInit2_", api.inflateInit2_) &&
+         library.Resolve("inflate", api.inflate) && library.Resolve("inflateEnd", api.inflateEnd) &&
+         library.Resolve("inflateReset", api.inflateReset);
+  }
+};
+
+const ZlibApi* LoadZlib(std::string& error) {
+  static LoadedZlib loaded;
+  if (!loaded.ok) {
+    error = loaded.library.Error();
+    return nullptr;
+  }
+  return &loaded.api;
+}
+
+constexpr int kGzipWindow = 16 + MAX_WBITS;
+constexpr size_t kOutputSize = 64 * 1024;
+
+}  // namespace
+
+struct GzipDecoder::State {
+  Output output;
+  const ZlibApi* zlib = nullptr;
+  std::string loadError;
+  z_stream stream{};
+  bool initialised = false;
+  bool inMember = false;  // a member has started and not yet ended
+  std::array<unsigned char, kOutputSize> buffer{};
+
+  ~State() {
+    if (initialised) zlib->inflateEnd(&stream);
+  }
+
+  std::optional<std::string> Start() {
+    zlib = LoadZlib(loadError);
+    if (zlib == nullptr) return "gzip: " + loadError;
+    if (zlib->inflateInit2_(&stream, kGzipWindow, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
+      return std::string("gzip: cannot initialise decoder");
+    }
+    initialised = true;
+    return std::nullopt;
+  }
+};
+
+GzipDecoder::GzipDecoder(Output output) : state_(std::make_unique<State>()) {
+  state_->output = std::move(output);
+}
+
+GzipDecoder::~GzipDecoder() = default;
+
+std::optional<std::string> GzipDecoder::Feed(std::string_view input) {
+  State& s = *state_;
+  if (input.empty()) return std::nullopt;
+  if (!s.initialised) {
+    if (auto error = s.Start()) return error;
+  }
+  s.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  s.stream.avail_in = static_cast<uInt>(input.size());
+  s.inMember = true;
+  for (;;) {
+    s.stream.next_out = s.buffer.data();
+    s.stream.avail_out = static_cast<uInt>(s.buffer.size());
+    int code = s.zlib->inflate(&s.stream, Z_NO_FLUSH);
+    size_t produced = s.buffer.size() - s.stream.avail_out;
+    if (produced > 0) {
+      if (auto error = s.output(std::string_view(reinterpret_cast<const char*>(s.buffer.data()), produced))) {
+        return error;
+      }
+    }
+    if (code == Z_STREAM_END) {
+      // A member ended; anything after it must be another member.
+      s.zlib->inflateReset(&s.stream);
+      s.inMember = s.stream.avail_in > 0;
+      if (!s.inMember) break;
+      continue;
+    }
+    if (code == Z_BUF_ERROR) break;  // needs more input
+    if (code != Z_OK) {
+      const char* why = s.stream.msg != nullptr ? s.stream.msg : "invalid data";
+      return std::string("gzip: ") + why;
+    }
+    if (s.stream.avail_in == 0 && s.stream.avail_out != 0) break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> GzipDecoder::Finish() const {
+  if (state_->inMember) return std::string("unexpected EOF");
+  return std::nullopt;
+}
+
+}  // namespace net

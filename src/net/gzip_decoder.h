@@ -1,0 +1,33 @@
+// Streaming gzip decoding (concatenated members allowed) through a fixed
+// output buffer; zlib is loaded on first use.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace net {
+
+class GzipDecoder {
+ public:
+  // Receives each piece of decoded content; an error stops decoding.
+  using Output = std::function<std::optional<std::string>(std::string_view)>;
+
+  explicit GzipDecoder(Output output);
+  ~GzipDecoder();
+  GzipDecoder(const GzipDecoder&) = delete;
+  GzipDecoder& operator=(const GzipDecoder&) = delete;
+
+  // Decodes the next piece of the stream; an error for damaged data or a failed output.
+  std::optional<std::string> Feed(std::string_view input);
+  // Checks that the stream ended on a member boundary (an empty stream is fine).
+  std::optional<std::string> Finish() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace net

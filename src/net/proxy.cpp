@@ -1,0 +1,219 @@
+#include "net/proxy.h"
+
+#include <arpa/inet.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <optional>
+
+namespace net {
+
+namespace {
+
+// An IPv4 or IPv6 address as 16 bytes (IPv4 mapped into IPv6).
+struct IpAddress {
+  std::array<unsigned char, 16> bytes{};
+  bool v4 = false;
+};
+
+std::optional<IpAddress> ParseIp(std::string_view text) {
+  std::string s(text);
+  if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+  IpAddress ip;
+  in_addr v4{};
+  if (inet_pton(AF_INET, s.c_str(), &v4) == 1) {
+    ip.v4 = true;
+    ip.bytes[10] = ip.bytes[11] = 0xff;
+    std::memcpy(ip.bytes.data() + 12, &v4, 4);
+    return ip;
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
+    std::memcpy(ip.bytes.data(), &v6, 16);
+    return ip;
+  }
+  return std::nullopt;
+}
+
+bool InRange(const IpAddress& ip, const IpAddress& network, int prefixBits) {
+  for (int bit = 0; bit < prefixBits; ++bit) {
+    int byte = bit / 8;
+    int mask = 0x80 >> (bit % 8);
+    if ((ip.bytes[byte] & mask) != (network.bytes[byte] & mask)) return false;
+  }
+  return true;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+// The first of the two variables that is set and not empty.
+std::string FirstSet(const EnvLookup& env, const char* upper, const char* lower) {
+  for (const char* name : {upper, lower}) {
+    const char* value = env(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// Splits "host:port" or "[v6]:port"; the port is empty when there is none.
+void SplitHostPort(std::string_view entry, std::string_view& host, std::string_view& port) {
+  host = entry;
+  port = {};
+  if (!entry.empty() && entry[0] == '[') {
+    size_t close = entry.find(']');
+    if (close != std::string_view::npos && close + 1 < entry.size() && entry[close + 1] == ':') {
+      host = entry.substr(0, close + 1);
+      port = entry.substr(close + 2);
+    }
+    return;
+  }
+  size_t colon = entry.rfind(':');
+  if (colon != std::string_view::npos && entry.find(':') == colon) {
+    host = entry.substr(0, colon);
+    port = entry.substr(colon + 1);
+  }
+}
+
+bool MatchesEntry(std::string_view entry, const std::string& host, std::string_view port,
+                  const std::optional<IpAddress>& hostIp) {
+  if (size_t slash = entry.find('/'); slash != std::string_view::npos) {
+    auto network = ParseIp(entry.substr(0, slash));
+    std::string bitsText(entry.substr(slash + 1));
+    if (!network || !hostIp || bitsText.empty() || bitsText.size() > 3) return false;
+    for (char c : bitsText) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    int bits = std::stoi(bitsText);
+    int maxBits = network->v4 ? 32 : 128;
+    if (bits > maxBits) return false;
+    if (network->v4 != hostIp->v4) return false;
+    return InRange(*hostIp, *network, network->v4 ? bits + 96 : bits);
+  }
+  std::string_view entryHost;
+  std::string_view entryPort;
+  SplitHostPort(entry, entryHost, entryPort);
+  if (!entryPort.empty() && entryPort != port) return false;
+  if (auto entryIp = ParseIp(entryHost)) {
+    return hostIp && hostIp->bytes == entryIp->bytes;
+  }
+  if (entryHost.starts_with("*.")) entryHost.remove_prefix(1);
+  if (entryHost.empty()) return false;
+  if (entryHost[0] == '.') return host.ends_with(entryHost);
+  return host == entryHost ||
+         (host.size() > entryHost.size() && host.ends_with(entryHost) &&
+          host[host.size() - entryHost.size() - 1] == '.');
+}
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Reads a proxy variable's value; "host:port" without a scheme means http.
+ProxyChoice ParseProxy(const std::string& value) {
+  ProxyChoice choice;
+  ParsedUrl parsed = ParseUrl(value);
+  bool usable = parsed.url && parsed.url->hasAuthority && !parsed.url->host.empty();
+  // Only a value without "://" is read as a bare "host:port".
+  if (value.find("://") == std::string::npos) {
+    ParsedUrl withScheme = ParseUrl("http://" + value);
+    if (withScheme.url && !withScheme.url->host.empty()) {
+      parsed = withScheme;
+      usable = true;
+    }
+  }
+  if (!usable) {
+    choice.error = "invalid proxy address";
+    return choice;
+  }
+  const Url& proxy = *parsed.url;
+  std::string scheme = proxy.scheme;
+  if (scheme != "http" && scheme != "https" && scheme != "socks5" && scheme != "socks5h") {
+    choice.error = "unsupported proxy scheme " + Quote(scheme);
+    return choice;
+  }
+  std::string port = proxy.port;
+  if (port.empty()) port = scheme == "http" ? "80" : scheme == "https" ? "443" : "1080";
+  // The proxy resolves host names for socks5, as for an HTTP proxy.
+  if (scheme == "socks5") scheme = "socks5h";
+  choice.address = scheme + "://" + proxy.host + ":" + port;
+  if (proxy.hasUserinfo) {
+    choice.hasCredentials = true;
+    std::string_view userinfo = proxy.userinfo;
+    size_t colon = userinfo.find(':');
+    choice.username = PercentDecode(userinfo.substr(0, colon));
+    if (colon != std::string_view::npos) choice.password = PercentDecode(userinfo.substr(colon + 1));
+  }
+  return choice;
+}
+
+}  // namespace
+
+bool IsLoopbackHost(std::string_view host) {
+  std::string name = Lower(host);
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  if (name == "localhost") return true;
+  auto ip = ParseIp(name);
+  if (!ip) return false;
+  if (ip->v4) return ip->bytes[12] == 127;
+  static const std::array<unsigned char, 16> kV6Loopback{0, 0, 0, 0, 0, 0, 0, 0,
+                                                          0, 0, 0, 0, 0, 0, 0, 1};
+  return ip->bytes == kV6Loopback;
+}
+
+bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view noProxy) {
+  std::string name = Lower(host);
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  std::optional<IpAddress> hostIp = ParseIp(name);
+  while (!noProxy.empty()) {
+    size_t comma = noProxy.find(',');
+    std::string entry = Lower(Trim(noProxy.substr(0, comma)));
+    noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
+    if (entry.empty()) continue;
+    if (entry == "*") return true;
+    if (MatchesEntry(entry, name, port, hostIp)) return true;
+  }
+  return false;
+}
+
+ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env) {
+  if (IsLoopbackHost(target.Hostname())) return {};
+  std::string noProxy = FirstSet(env, "NO_PROXY", "no_proxy");
+  if (BypassedByNoProxy(target.Hostname(), target.PortOrDefault(), noProxy)) return {};
+  std::string value;
+  if (target.scheme == "https") {
+    value = FirstSet(env, "HTTPS_PROXY", "https_proxy");
+  } else if (target.scheme == "http") {
+    value = FirstSet(env, "HTTP_PROXY", "http_proxy");
+    const char* method = env("REQUEST_METHOD");
+    if (!value.empty() && method != nullptr && *method != '\0') {
+      ProxyChoice refused;
+      refused.error = "refusing to use HTTP_PROXY value in CGI environment";
+      return refused;
+    }
+  }
+  if (value.empty()) return {};
+  return ParseProxy(value);
+}
+
+}  // namespace net

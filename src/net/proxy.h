@@ -1,0 +1,39 @@
+// Choosing the proxy for one request from the environment:
+// HTTPS_PROXY/https_proxy for https addresses, HTTP_PROXY/http_proxy for http
+// addresses (refused when REQUEST_METHOD is set, as under CGI), NO_PROXY/no_proxy
+// for the hosts reached directly, and localhost and loopback always direct.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "net/url.h"
+
+namespace net {
+
+// Reads one environment variable; nullptr when unset.
+using EnvLookup = std::function<const char*(const char*)>;
+
+struct ProxyChoice {
+  // Empty: connect directly. Otherwise "scheme://host:port", without credentials.
+  std::string address;
+  bool hasCredentials = false;
+  std::string username;  // percent-decoded
+  std::string password;  // percent-decoded
+  // Non-empty: the request must fail with this cause (it never shows credentials).
+  std::string error;
+};
+
+// The proxy for a request to `target`, chosen by the variables `env` reads.
+ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env);
+
+// True when a NO_PROXY list sends a request to `host` and `port` directly.
+// Entries: "*", host names (with or without a leading "." or "*."), IP
+// addresses, CIDR ranges, each optionally with ":port".
+bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view noProxy);
+
+// True for "localhost" and loopback IP addresses.
+bool IsLoopbackHost(std::string_view host);
+
+}  // namespace net

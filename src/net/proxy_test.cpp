@@ -1,0 +1,120 @@
+#include "net/proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace net {
+namespace {
+
+class Environment {
+ public:
+  Environment(std::initializer_list<std::pair<const std::string, std::string>> values) : values_(values) {}
+  EnvLookup Lookup() const {
+    return [this](const char* name) -> const char* {
+      auto it = values_.find(name);
+      return it == values_.end() ? nullptr : it->second.c_str();
+    };
+  }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+Url Parse(const char* text) { return *ParseUrl(text).url; }
+
+TEST(ChooseProxy, PrefersUpperCaseUnlessEmpty) {
+  struct Case {
+    Environment env;
+    const char* target;
+    const char* expected;
+  } cases[] = {
+      {{{"HTTPS_PROXY", "http://upper:3128"}, {"https_proxy", "http://lower:3128"}}, "https://svc/x", "http://upper:3128"},
+      {{{"HTTPS_PROXY", ""}, {"https_proxy", "http://lower:3128"}}, "https://svc/x", "http://lower:3128"},
+      {{{"https_proxy", "lower:3128"}}, "https://svc/x", "http://lower:3128"},
+      {{{"HTTPS_PROXY", "http://p"}}, "https://svc/x", "http://p:80"},
+      {{{"HTTPS_PROXY", "socks5://p"}}, "https://svc/x", "socks5h://p:1080"},
+      {{{"HTTP_PROXY", "http://hp:1"}}, "https://svc/x", ""},
+      {{{"HTTP_PROXY", "http://hp:1"}, {"HTTPS_PROXY", "http://sp:2"}}, "http://svc/x", "http://hp:1"},
+      {{{"http_proxy", "http://hp:1"}}, "http://svc/x", "http://hp:1"},
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://localhost/x", ""},
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://127.0.0.9:8443/x", ""},
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://[::1]/x", ""},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "*"}}, "https://svc/x", ""},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"no_proxy", "other, svc"}}, "https://svc/x", ""},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", ""}, {"no_proxy", "svc"}}, "https://svc/x", ""},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "other"}, {"no_proxy", "svc"}}, "https://svc/x", "http://p:1"},
+  };
+  for (const Case& c : cases) {
+    ProxyChoice choice = ChooseProxy(Parse(c.target), c.env.Lookup());
+    EXPECT_EQ(choice.error, "") << c.target;
+    EXPECT_EQ(choice.address, c.expected) << c.target;
+  }
+}
+
+TEST(ChooseProxy, RefusesHttpProxyUnderCgi) {
+  Environment env{{"HTTP_PROXY", "http://evil:1"}, {"REQUEST_METHOD", "GET"}};
+  EXPECT_NE(ChooseProxy(Parse("http://svc/x"), env.Lookup()).error, "");
+  // https addresses and directly reached hosts are not affected.
+  EXPECT_EQ(ChooseProxy(Parse("https://svc/x"), env.Lookup()).error, "");
+  EXPECT_EQ(ChooseProxy(Parse("http://127.0.0.1/x"), env.Lookup()).error, "");
+}
+
+TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
+  Environment env{{"HTTPS_PROXY", "http://us%40er:s3cr%3At@p:8080"}};
+  ProxyChoice choice = ChooseProxy(Parse("https://svc/"), env.Lookup());
+  EXPECT_EQ(choice.address, "http://p:8080");
+  EXPECT_TRUE(choice.hasCredentials);
+  EXPECT_EQ(choice.username, "us@er");
+  EXPECT_EQ(choice.password, "s3cr:t");
+
+  for (const char* bad : {"ftp://user:s3cret@p:21", "http://user:s3cret@p:x/"}) {
+    Environment badEnv{{"HTTPS_PROXY", bad}};
+    ProxyChoice refused = ChooseProxy(Parse("https://svc/"), badEnv.Lookup());
+    EXPECT_NE(refused.error, "") << bad;
+    EXPECT_EQ(refused.error.find("s3cret"), std::string::npos) << refused.error;
+  }
+}
+
+TEST(BypassedByNoProxy, MatchesNamesDomainsAddressesAndRanges) {
+  struct Case {
+    const char* host;
+    const char* port;
+    const char* list;
+    bool direct;
+  } cases[] = {
+      {"svc.example.org", "443", "example.org", true},
+      {"example.org", "443", "example.org", true},
+      {"badexample.org", "443", "example.org", false},
+      {"svc.example.org", "443", ".example.org", true},
+      {"example.org", "443", ".example.org", false},
+      {"svc.example.org", "443", "*.example.org", true},
+      {"SVC.Example.ORG", "443", " EXAMPLE.org ", true},
+      {"svc.example.org", "443", "example.org:8443", false},
+      {"svc.example.org", "8443", "example.org:8443", true},
+      {"10.1.2.3", "443", "10.0.0.0/8", true},
+      {"11.1.2.3", "443", "10.0.0.0/8", false},
+      {"10.1.2.3", "443", "10.1.2.3", true},
+      {"[2001:db8::1]", "443", "2001:db8::/32", true},
+      {"2001:db8::1", "443", "2001:db8::1", true},
+      {"svc", "443", "", false},
+      {"svc", "443", ",,", false},
+      {"svc", "443", "a,*", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BypassedByNoProxy(c.host, c.port, c.list), c.direct) << c.host << " / " << c.list;
+  }
+}
+
+TEST(IsLoopbackHost, KnowsLocalhostAndLoopbackAddresses) {
+  for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.255.0.1", "::1", "[::1]"}) {
+    EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  }
+  for (const char* host : {"localhost.example", "128.0.0.1", "::2", "svc"}) {
+    EXPECT_FALSE(IsLoopbackHost(host)) << host;
+  }
+}
+
+}  // namespace
+}  // namespace net

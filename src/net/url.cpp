@@ -1,0 +1,355 @@
+#include "net/url.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace net {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsUnreserved(char c) {
+  return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+bool IsSubDelim(char c) {
+  return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Checks that every "%" starts a two-digit hexadecimal escape.
+std::optional<std::string> CheckEscapes(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) continue;
+    return "invalid URL escape " + Quote(text.substr(i, 3));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckUserinfo(std::string_view userinfo) {
+  for (char c : userinfo) {
+    if (IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '%' || c == '@') continue;
+    return std::string("invalid userinfo");
+  }
+  return CheckEscapes(userinfo);
+}
+
+std::optional<std::string> CheckPort(std::string_view colonPort) {
+  // colonPort is empty or ":" followed by digits.
+  if (colonPort.empty()) return std::nullopt;
+  if (colonPort[0] != ':' ||
+      !std::all_of(colonPort.begin() + 1, colonPort.end(), [](char c) { return IsDigit(c); })) {
+    return "invalid port " + Quote(colonPort) + " after host";
+  }
+  return std::nullopt;
+}
+
+// Splits "host[:port]" into the two parts, checking both.
+std::optional<std::string> ParseHost(std::string_view hostport, Url& url) {
+  std::string_view host = hostport;
+  std::string_view colonPort;
+  if (!hostport.empty() && hostport[0] == '[') {
+    size_t close = hostport.find(']');
+    if (close == std::string_view::npos) return std::string("missing ']' in host");
+    host = hostport.substr(0, close + 1);
+    colonPort = hostport.substr(close + 1);
+  } else if (size_t colon = hostport.rfind(':'); colon != std::string_view::npos) {
+    host = hostport.substr(0, colon);
+    colonPort = hostport.substr(colon);
+  }
+  if (auto error = CheckPort(colonPort)) return error;
+  std::string_view name = host;
+  if (!name.empty() && name[0] == '[') name = name.substr(1, name.size() - 2);
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || IsUnreserved(c) || IsSubDelim(c) || c == '%' || (c == ':' && host[0] == '['))
+      continue;
+    return "invalid character " + Quote(std::string_view(&c, 1)) + " in host name";
+  }
+  if (auto error = CheckEscapes(name)) return error;
+  url.host = std::string(host);
+  url.port = colonPort.empty() ? std::string() : std::string(colonPort.substr(1));
+  return std::nullopt;
+}
+
+// Percent-encodes the bytes that may not stand as they are in a request target.
+void AppendEscaped(std::string& out, std::string_view text, bool query) {
+  for (char c : text) {
+    bool keep = IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@' || c == '/' || c == '%' ||
+                c == '[' || c == ']' || (query && c == '?');
+    if (keep) {
+      out += c;
+    } else {
+      unsigned char u = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+}
+
+std::string Origin(const Url& url, bool withUserinfo, bool redact) {
+  std::string out;
+  if (!url.scheme.empty()) out += url.scheme + ":";
+  if (url.hasAuthority) {
+    out += "//";
+    if (withUserinfo && url.hasUserinfo) {
+      size_t colon = url.userinfo.find(':');
+      if (redact && colon != std::string::npos) {
+        out += url.userinfo.substr(0, colon) + ":***";
+      } else {
+        out += url.userinfo;
+      }
+      out += "@";
+    }
+    out += url.host;
+    if (!url.port.empty()) out += ":" + url.port;
+  }
+  return out;
+}
+
+std::string Whole(const Url& url, bool redact) {
+  std::string out = Origin(url, true, redact);
+  out += url.path;
+  if (url.hasQuery) out += "?" + url.query;
+  if (url.hasFragment) out += "#" + url.fragment;
+  return out;
+}
+
+// Length of the valid UTF-8 sequence at the start of text, or 0.
+size_t Utf8Length(std::string_view text) {
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string Url::String() const { return Whole(*this, false); }
+
+std::string Url::Redacted() const { return Whole(*this, true); }
+
+std::string Url::RequestAddress() const {
+  std::string out = Origin(*this, false, false);
+  AppendEscaped(out, path.empty() && hasAuthority ? std::string_view("/") : path, false);
+  if (hasQuery) {
+    out += '?';
+    AppendEscaped(out, query, true);
+  }
+  return out;
+}
+
+std::string Url::Referer() const { return RequestAddress(); }
+
+std::string Url::Hostname() const {
+  std::string_view name = host;
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+    name = name.substr(1, name.size() - 2);
+  }
+  return Lower(name);
+}
+
+std::string Url::PortOrDefault() const {
+  if (!port.empty()) return port;
+  if (scheme == "https") return "443";
+  if (scheme == "http") return "80";
+  return "";
+}
+
+ParsedUrl ParseUrl(std::string_view text) {
+  ParsedUrl result;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      result.error = "invalid control character in URL";
+      return result;
+    }
+  }
+  Url url;
+  std::string_view rest = text;
+  if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    url.hasFragment = true;
+    url.fragment = std::string(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+    if (auto error = CheckEscapes(url.fragment)) {
+      result.error = *error;
+      return result;
+    }
+  }
+  for (size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (IsAlpha(c) || (i > 0 && (IsDigit(c) || c == '+' || c == '-' || c == '.'))) continue;
+    if (c == ':') {
+      if (i == 0) {
+        result.error = "missing protocol scheme";
+        return result;
+      }
+      url.scheme = Lower(rest.substr(0, i));
+      rest = rest.substr(i + 1);
+    }
+    break;
+  }
+  if (size_t question = rest.find('?'); question != std::string_view::npos) {
+    url.hasQuery = true;
+    url.query = std::string(rest.substr(question + 1));
+    rest = rest.substr(0, question);
+  }
+  if (url.scheme.empty() && !rest.starts_with("/")) {
+    std::string_view segment = rest.substr(0, rest.find('/'));
+    if (segment.find(':') != std::string_view::npos) {
+      result.error = "first path segment in URL cannot contain colon";
+      return result;
+    }
+  }
+  if (rest.starts_with("//") && (!url.scheme.empty() || !rest.starts_with("///"))) {
+    std::string_view authority = rest.substr(2);
+    size_t slash = authority.find('/');
+    rest = slash == std::string_view::npos ? std::string_view() : authority.substr(slash);
+    authority = authority.substr(0, slash);
+    url.hasAuthority = true;
+    std::string_view hostport = authority;
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      url.hasUserinfo = true;
+      url.userinfo = std::string(authority.substr(0, at));
+      hostport = authority.substr(at + 1);
+      if (auto error = CheckUserinfo(url.userinfo)) {
+        result.error = *error;
+        return result;
+      }
+    }
+    if (auto error = ParseHost(hostport, url)) {
+      result.error = *error;
+      return result;
+    }
+  }
+  if (auto error = CheckEscapes(rest)) {
+    result.error = *error;
+    return result;
+  }
+  url.path = std::string(rest);
+  result.url = std::move(url);
+  return result;
+}
+
+std::string RemoveDotSegments(std::string_view path) {
+  std::string out;
+  std::string_view in = path;
+  auto dropLastSegment = [&out] {
+    size_t slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+  };
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../")) {
+      in.remove_prefix(3);
+      dropLastSegment();
+    } else if (in == "/..") {
+      in = "/";
+      dropLastSegment();
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      size_t next = in.find('/', in[0] == '/' ? 1 : 0);
+      if (next == std::string_view::npos) next = in.size();
+      out.append(in.substr(0, next));
+      in.remove_prefix(next);
+    }
+  }
+  return out;
+}
+
+Url ResolveReference(const Url& base, const Url& reference) {
+  Url target;
+  if (!reference.scheme.empty()) {
+    target = reference;
+    target.path = RemoveDotSegments(reference.path);
+    return target;
+  }
+  if (reference.hasAuthority) {
+    target = reference;
+    target.path = RemoveDotSegments(reference.path);
+  } else {
+    target = base;
+    target.hasFragment = false;
+    target.fragment.clear();
+    if (reference.path.empty()) {
+      if (reference.hasQuery) {
+        target.hasQuery = true;
+        target.query = reference.query;
+      }
+    } else {
+      if (reference.path.starts_with("/")) {
+        target.path = RemoveDotSegments(reference.path);
+      } else if (base.hasAuthority && base.path.empty()) {
+        target.path = RemoveDotSegments("/" + reference.path);
+      } else {
+        size_t slash = base.path.rfind('/');
+        std::string merged =
+            (slash == std::string::npos ? std::string() : base.path.substr(0, slash + 1)) +
+            reference.path;
+        target.path = RemoveDotSegments(merged);
+      }
+      target.hasQuery = reference.hasQuery;
+      target.query = reference.query;
+    }
+  }
+  target.scheme = base.scheme;
+  target.hasFragment = reference.hasFragment;
+  target.fragment = reference.fragment;
+  return target;
+}
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
+      if (size_t length = Utf8Length(text.substr(i))) {
+        out.append(text.substr(i, length));
+        i += length;
+        continue;
+      }
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20 || u >= 0x7f) {
+          out += "\\x";
+          out += static_cast<char>(std::tolower(kHex[u >> 4]));
+          out += static_cast<char>(std::tolower(kHex[u & 15]));
+        } else {
+          out += c;
+        }
+    }
+    ++i;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace net

@@ -1,0 +1,98 @@
+#include "net/url.h"
+
+#include <gtest/gtest.h>
+
+namespace net {
+namespace {
+
+Url MustParse(std::string_view text) {
+  ParsedUrl parsed = ParseUrl(text);
+  EXPECT_TRUE(parsed.url.has_value()) << text << ": " << parsed.error;
+  return parsed.url.value_or(Url{});
+}
+
+TEST(ParseUrl, SplitsAnAbsoluteAddress) {
+  Url url = MustParse("HTTPS://user:pw@Api.Example.org:8443/leet/search/meta/1/2?q=a+b#top");
+  EXPECT_EQ(url.scheme, "https");
+  EXPECT_EQ(url.userinfo, "user:pw");
+  EXPECT_EQ(url.host, "Api.Example.org");
+  EXPECT_EQ(url.Hostname(), "api.example.org");
+  EXPECT_EQ(url.port, "8443");
+  EXPECT_EQ(url.path, "/leet/search/meta/1/2");
+  EXPECT_EQ(url.query, "q=a+b");
+  EXPECT_EQ(url.fragment, "top");
+  EXPECT_EQ(url.Redacted(), "https://user:***@Api.Example.org:8443/leet/search/meta/1/2?q=a+b#top");
+  EXPECT_EQ(url.RequestAddress(), "https://Api.Example.org:8443/leet/search/meta/1/2?q=a+b");
+  EXPECT_EQ(url.Referer(), url.RequestAddress());
+}
+
+TEST(ParseUrl, Ipv6AndDefaultPorts) {
+  Url url = MustParse("http://[::1]:8080/x");
+  EXPECT_EQ(url.host, "[::1]");
+  EXPECT_EQ(url.Hostname(), "::1");
+  EXPECT_EQ(url.PortOrDefault(), "8080");
+  EXPECT_EQ(MustParse("https://h/").PortOrDefault(), "443");
+  EXPECT_EQ(MustParse("http://h/").PortOrDefault(), "80");
+}
+
+TEST(ParseUrl, RejectsMalformedAddresses) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"https://h/a/%zz", "invalid URL escape \"%zz\""},
+      {"https://h/a%2", "invalid URL escape \"%2\""},
+      {"https://h:x1/", "invalid port \":x1\" after host"},
+      {"https://a b/", "invalid character \" \" in host name"},
+      {"https://[::1/", "missing ']' in host"},
+      {"https://h/\x01", "invalid control character in URL"},
+      {":nothing", "missing protocol scheme"},
+      {"a:b/c:d", nullptr},  // a scheme "a" with an opaque part: fine
+      {"1a:b", "first path segment in URL cannot contain colon"},
+  };
+  for (const Case& c : cases) {
+    ParsedUrl parsed = ParseUrl(c.text);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(parsed.url.has_value()) << c.text;
+    } else {
+      EXPECT_FALSE(parsed.url.has_value()) << c.text;
+      EXPECT_EQ(parsed.error, c.error) << c.text;
+    }
+  }
+}
+
+TEST(Url, RequestAddressEscapesOnlyWhatMayNotStand) {
+  EXPECT_EQ(MustParse("https://h/a b/\xC3\xA9/\"x\"").RequestAddress(), "https://h/a%20b/%C3%A9/%22x%22");
+  EXPECT_EQ(MustParse("https://h/a/../b/./c/").RequestAddress(), "https://h/a/../b/./c/");
+  EXPECT_EQ(MustParse("https://h/aql?query=%28name%3A%221337%22%29").RequestAddress(),
+            "https://h/aql?query=%28name%3A%221337%22%29");
+  EXPECT_EQ(MustParse("https://h").RequestAddress(), "https://h/");
+  EXPECT_EQ(MustParse("https://h/x?").RequestAddress(), "https://h/x?");
+}
+
+TEST(ResolveReference, FollowsTheStandardExamples) {
+  Url base = MustParse("http://a/b/c/d;p?q");
+  struct Case {
+    const char* reference;
+    const char* expected;
+  } cases[] = {
+      {"g", "http://a/b/c/g"},       {"./g", "http://a/b/c/g"},      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},          {"//g", "http://g"},            {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},   {"#s", "http://a/b/c/d;p?q#s"}, {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},        {"..", "http://a/b/"},          {"../g", "http://a/b/g"},
+      {"../../../g", "http://a/g"},  {"/./g", "http://a/g"},         {"g/../h", "http://a/b/c/h"},
+      {"https://x/y/../z", "https://x/z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveReference(base, MustParse(c.reference)).String(), c.expected) << c.reference;
+  }
+}
+
+TEST(Quote, EscapesLikeAProgramLiteral) {
+  EXPECT_EQ(Quote("https://h/a"), "\"https://h/a\"");
+  EXPECT_EQ(Quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\x01\"");
+  EXPECT_EQ(Quote("\xC3\xA9\xFF"), "\"\xC3\xA9\\xff\"");
+}
+
+}  // namespace
+}  // namespace net
