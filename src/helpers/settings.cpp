@@ -1,6 +1,7 @@
 #include "helpers/settings.h"
 
 #include <string>
+#include <utility>
 
 namespace helpers {
 
@@ -13,6 +14,43 @@ void AddFlags(cli::Command& cmd, models::FlagTable flags) {
     cmd.LocalFlags().AddText(std::string(flag.Name), std::string(flag.Short),
                              std::string(flag.Value), std::string(flag.Usage));
   }
+}
+
+config::Registry& Settings() {
+  static config::Registry registry;
+  return registry;
+}
+
+cli::Error BindAndCheckFlags(cli::Command& cmd, std::span<const std::string_view> requiredFlags) {
+  for (const cli::Flag* flag : cmd.AllFlags()) Settings().BindFlag(flag->name, *flag);
+  return CheckRequiredFlags(requiredFlags);
+}
+
+cli::Error CheckRequiredFlags(std::span<const std::string_view> flags) {
+  for (std::string_view key : flags) {
+    if (Settings().GetString(key).empty()) return "'" + std::string(key) + "' flag value required.";
+  }
+  return std::nullopt;
+}
+
+json::Value GenerateCommandResultData(const std::vector<std::string>& query,
+                                      std::span<const std::string_view> optionKeys, json::Value resultMap,
+                                      std::string_view status) {
+  json::Value options = json::Value::Object();
+  for (std::string_view key : optionKeys) options.Set(key, Settings().GetString(key));
+  json::Value path = json::Value::Array();
+  for (const std::string& word : query) path.push_back(word);
+
+  json::Value command = json::Value::Object();
+  command.Set("options", std::move(options));
+  command.Set("query", std::move(path));
+  json::Value result = json::Value::Object();
+  result.Set("body", std::move(resultMap));
+  result.Set("status", status);
+  json::Value envelope = json::Value::Object();
+  envelope.Set("command", std::move(command));
+  envelope.Set("result", std::move(result));
+  return envelope;
 }
 
 }  // namespace helpers
