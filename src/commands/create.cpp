@@ -1,5 +1,10 @@
+#include <algorithm>
+
 #include "commands/node.h"
 #include "commands/root.h"
+#include "helpers/http.h"
+#include "helpers/json.h"
+#include "helpers/log.h"
 #include "helpers/settings.h"
 #include "models/flag.h"
 
@@ -10,8 +15,26 @@ cli::Command createDownloadCmd;
 
 namespace {
 
-cli::Error CreateDownload(cli::Command&, const cli::Args&) {
-  return "create download is not available in this build yet";
+cli::Error CreateDownload(cli::Command& cmd, const cli::Args&) {
+  const models::Command& record = models::CreateDownloadCmd;
+  if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
+  std::string localPath = helpers::Settings().GetString("local-path");
+  std::string remotePath = helpers::Settings().GetString("remote-path");
+  if (remotePath.empty() || remotePath[0] != '/') {
+    helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
+  }
+  std::string url = helpers::ServiceBaseAddress();
+  auto slashes = std::count(remotePath.begin(), remotePath.end(), '/');
+  if (slashes == 2) url += "/zip" + remotePath;
+  if (slashes == 3) url += "/bin" + remotePath;
+  helpers::SaveResult saved = helpers::MakeGetRequestAndSaveBinary(url, localPath);
+  if (saved.error) helpers::Fatalln(*saved.error);
+  json::Value payload = json::Value::Object();
+  payload.Set("filename", saved.path);
+  helpers::MarshalAndPrint(
+      helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags, payload, "done"),
+      silent);
+  return std::nullopt;
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
+#include <algorithm>
+
 #include "commands/node.h"
 #include "commands/root.h"
+#include "helpers/http.h"
+#include "helpers/json.h"
+#include "helpers/log.h"
 #include "helpers/settings.h"
 #include "models/flag.h"
 
@@ -12,16 +17,52 @@ cli::Command readModelsCmd;
 
 namespace {
 
-cli::Error ReadDetails(cli::Command&, const cli::Args&) {
-  return "read details is not available in this build yet";
+// Fetches the address and prints the envelope of the decoded answer; ends the process on failure.
+template <class Decode>
+void FetchAndPrint(cli::Command& cmd, const models::Command& record, const std::string& url, Decode decode) {
+  helpers::GetResult answer = helpers::MakeGetRequest(url);
+  if (answer.error) helpers::Fatalln(*answer.error);
+  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags,
+                                                              decode(answer.body), "done"),
+                           silent);
 }
 
-cli::Error ReadFiles(cli::Command&, const cli::Args&) {
-  return "read files is not available in this build yet";
+cli::Error ReadDetails(cli::Command& cmd, const cli::Args&) {
+  const models::Command& record = models::ReadDetailsCmd;
+  if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
+  std::string remotePath = helpers::Settings().GetString("remote-path");
+  if (remotePath.empty() || remotePath[0] != '/') helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId}");
+  std::string url = helpers::ServiceBaseAddress();
+  if (std::count(remotePath.begin(), remotePath.end(), '/') == 2) url += "/meta" + remotePath;
+  FetchAndPrint(cmd, record, url, helpers::UnmarshalJSONToMap);
+  return std::nullopt;
 }
 
-cli::Error ReadModels(cli::Command&, const cli::Args&) {
-  return "read models is not available in this build yet";
+cli::Error ReadFiles(cli::Command& cmd, const cli::Args&) {
+  const models::Command& record = models::ReadFilesCmd;
+  if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
+  std::string remotePath = helpers::Settings().GetString("remote-path");
+  if (remotePath.empty() || remotePath[0] != '/') {
+    helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
+  }
+  std::string url = helpers::ServiceBaseAddress();
+  auto slashes = std::count(remotePath.begin(), remotePath.end(), '/');
+  if (slashes == 2) url += "/entries" + remotePath;
+  if (slashes == 3) url += "/entry" + remotePath;
+  FetchAndPrint(cmd, record, url, helpers::UnmarshalJSONToMap);
+  return std::nullopt;
+}
+
+cli::Error ReadModels(cli::Command& cmd, const cli::Args&) {
+  const models::Command& record = models::ReadModelsCmd;
+  if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
+  std::string remoteType = helpers::Settings().GetString("remote-type");
+  std::string url = helpers::ServiceBaseAddress();
+  if (remoteType == "presets") url += "/aql/presets";
+  if (remoteType == "categories") url += "/categories";
+  if (remoteType == "compotypes") url += "/compotypes";
+  FetchAndPrint(cmd, record, url, helpers::UnmarshalJSONToSliceOfMap);
+  return std::nullopt;
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ Url ResolveReference(const Url& base, const Url& reference);
 // Removes "." and ".." segments from a path.
 std::string RemoveDotSegments(std::string_view path);
 
+// Escapes a text as a query component: unreserved bytes (letters, digits,
+// "-", "_", ".", "~") stay, a blank becomes "+", every other byte "%XX".
+std::string QueryEscape(std::string_view text);
+
 // Quotes a text in double quotes, escaping quotes, backslashes and
 // non-printable bytes.
 std::string Quote(std::string_view text);

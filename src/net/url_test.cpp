@@ -88,6 +88,13 @@ TEST(ResolveReference, FollowsTheStandardExamples) {
   }
 }
 
+TEST(QueryEscape, KeepsUnreservedBytesOnly) {
+  EXPECT_EQ(QueryEscape("AZaz09-_.~"), "AZaz09-_.~");
+  EXPECT_EQ(QueryEscape("(name:\"1337\")"), "%28name%3A%221337%22%29");
+  EXPECT_EQ(QueryEscape("a b+c%20\xC3\xA9"), "a+b%2Bc%2520%C3%A9");
+  EXPECT_EQ(QueryEscape(std::string_view("\0\n\x7f/?#&=", 8)), "%00%0A%7F%2F%3F%23%26%3D");
+}
+
 TEST(Quote, EscapesLikeAProgramLiteral) {
   EXPECT_EQ(Quote("https://h/a"), "\"https://h/a\"");
   EXPECT_EQ(Quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\x01\"");

@@ -11,7 +11,7 @@ ZELK = Path(os.environ.get("ZELK_BIN", ROOT / "build" / "src" / "zelk")).resolve
 WRAPPER = os.environ.get("ZELK_WRAPPER", "").split()
 
 # Fixture modules of the suite.
-pytest_plugins = []
+pytest_plugins = ["service"]
 
 
 class Result:
