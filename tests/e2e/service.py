@@ -16,6 +16,7 @@ answers until interrupted and prints the environment to give zelk:
 import datetime
 import gzip as gziplib
 import ipaddress
+import re
 import socket
 import ssl
 import sys
@@ -240,6 +241,12 @@ class Service:
     def paths(self):
         return [r.target for r in self.requests]
 
+    @property
+    def origin(self):
+        """The origin zelk asked the proxy for, as "https://host[:port]"."""
+        target = self.connects[0].request_line.split(" ")[1]
+        return "https://" + (target[:-4] if target.endswith(":443") else target)
+
     # --- plumbing ------------------------------------------------------------------------
 
     def _listen(self, handler):
@@ -348,6 +355,15 @@ class Service:
             return False
         conn.sendall(data + body)
         return keep
+
+
+FATAL_LINE = re.compile(rb"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)\n$", re.S)
+
+
+def fatal_message(stderr):
+    """The message of a fatal log line, or None when stderr is not exactly one such line."""
+    match = FATAL_LINE.match(stderr)
+    return match.group(1).decode() if match and stderr.count(b"\n") == 1 else None
 
 
 def demo_routes(service):

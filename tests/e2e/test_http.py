@@ -1,0 +1,311 @@
+"""Service requests as the unmodified binary makes them, against the fake service:
+statuses, download naming, failures, gzip, redirects, header fields, TLS and proxies."""
+import base64
+import os
+
+import pytest
+
+from service import Answer, fatal_message, json_answer, redirect
+
+BASE = "/leet/search"
+DETAILS = ("read", "details", "-p", "/1/2")
+
+
+def download(zelk, service, directory, remote="/1/2", **kw):
+    return zelk("create", "download", "-p", remote, "-l", str(directory), env=service.env(**kw.pop("env", {})), **kw)
+
+
+@pytest.fixture
+def out(tmp_path):
+    """An empty directory to download into."""
+    directory = tmp_path / "out"
+    directory.mkdir()
+    return directory
+
+
+def envelope_filename(result):
+    import json
+    return json.loads(result.out)["result"]["body"]["filename"]
+
+
+# --- status codes are never inspected ---------------------------------------------------
+
+@pytest.mark.parametrize("status", [200, 404, 500])
+def test_any_status_body_is_returned(zelk, service, status):
+    service.answer(json_answer('{"error":"nope","code":%d}' % status, status=status))
+    result = zelk(*DETAILS, env=service.env())
+    assert (result.status, result.err) == (0, b"")
+    assert b'"body":{"code":%d,"error":"nope"}' % status in result.out
+
+
+@pytest.mark.parametrize("status", [404, 500])
+def test_any_status_body_is_saved(zelk, service, out, status):
+    service.answer(Answer(status=status, body=b"<html>error page</html>"))
+    result = download(zelk, service, out)
+    assert result.status == 0, result
+    assert (out / "default-filename").read_bytes() == b"<html>error page</html>"
+
+
+# --- download naming ----------------------------------------------------------------------
+
+NAMING = [
+    ([("Content-Disposition", 'attachment; filename="data.zip"')], "data.zip"),
+    ([("Content-Disposition", "attachment; filename=data.zip; size=10")], "data.zip; size=10"),
+    ([("Content-Disposition", "attachment; FILENAME=data.zip")], "default-filename"),
+    ([("Content-Disposition", "attachment; FILENAME=data.zip"), ("filename", "field.zip")], "field.zip"),
+    ([("Content-Disposition", 'attachment; filename=""; filename=later.zip')], "later.zip"),
+    ([("Content-Disposition", "attachment; filename*=UTF-8''ext.zip")], "default-filename"),
+    ([("FileName", "by-field.bin")], "by-field.bin"),
+    ([("Content-Disposition", 'attachment; filename="../../x.zip"')], "x.zip"),
+    ([("Content-Disposition", "attachment; filename=/etc/x.zip")], "x.zip"),
+    ([("Content-Disposition", "attachment; filename=dir/")], "default-filename"),
+    ([("Content-Disposition", "attachment; filename=..")], "default-filename"),
+    ([], "default-filename"),
+]
+
+
+@pytest.mark.parametrize("headers,saved", NAMING)
+def test_saved_name(zelk, service, out, headers, saved):
+    service.answer(Answer(headers=headers, body=b"payload"))
+    result = download(zelk, service, out)
+    assert result.status == 0, result
+    assert envelope_filename(result) == f"{out}/{saved}"
+    assert sorted(p.name for p in out.iterdir()) == [saved]
+    assert (out / saved).read_bytes() == b"payload"
+
+
+def test_existing_file_is_truncated_and_new_file_follows_umask(zelk, service, out):
+    target = out / "default-filename"
+    target.write_bytes(b"old content that is longer")
+    target.chmod(0o600)
+    service.answer(Answer(body=b"new"))
+    assert download(zelk, service, out).status == 0
+    assert target.read_bytes() == b"new"
+    assert target.stat().st_mode & 0o777 == 0o600
+    service.answer(Answer(headers=[("filename", "fresh.bin")], body=b"x"))
+    assert download(zelk, service, out).status == 0
+    # The test runner's umask applies to zelk too.
+    mask = os.umask(0)
+    os.umask(mask)
+    assert (out / "fresh.bin").stat().st_mode & 0o777 == 0o666 & ~mask
+
+
+def test_local_path_with_trailing_slash_doubles_it(zelk, service, out):
+    service.answer(Answer(headers=[("filename", "a.bin")], body=b"x"))
+    result = zelk("create", "download", "-p", "/1/2", "-l", f"{out}/", env=service.env())
+    assert envelope_filename(result) == f"{out}//a.bin"
+
+
+# --- file and transfer failures ----------------------------------------------------------
+
+def test_missing_directory(zelk, service, out):
+    service.answer(Answer(headers=[("filename", "a.zip")], body=b"x"))
+    missing = out / "nowhere"
+    result = download(zelk, service, missing)
+    assert (result.status, result.out) == (1, b"")
+    assert fatal_message(result.err) == f"save failed (create): open {missing}/a.zip: no such file or directory"
+    assert not missing.exists()
+
+
+def test_target_is_a_directory(zelk, service, out):
+    (out / "sub").mkdir()
+    service.answer(Answer(headers=[("filename", "sub")], body=b"x"))
+    result = download(zelk, service, out)
+    assert result.status == 1
+    assert fatal_message(result.err) == f"save failed (create): open {out}/sub: is a directory"
+
+
+def test_dropped_connection_keeps_partial_file(zelk, service, out):
+    body = bytes(range(256)) * 400
+    service.answer(Answer(headers=[("filename", "part.bin")], body=body, drop_after=30000))
+    result = download(zelk, service, out)
+    assert (result.status, result.out) == (1, b"")
+    assert fatal_message(result.err).startswith("save failed (write): ")
+    assert (out / "part.bin").read_bytes() == body[:30000]
+
+
+def test_dropped_connection_fails_the_read(zelk, service):
+    service.answer(Answer(body=b'{"a":"' + b"x" * 5000 + b'"}', drop_after=100))
+    result = zelk(*DETAILS, env=service.env())
+    assert (result.status, result.out) == (1, b"")
+    assert fatal_message(result.err).startswith("response failed (read): ")
+
+
+# --- gzip ------------------------------------------------------------------------------------
+
+def test_gzip_answer_is_decoded(zelk, service, out):
+    service.answer(json_answer('{"zipped":true}'))
+    service.script[-1].gzip = True
+    result = zelk(*DETAILS, env=service.env())
+    assert b'"body":{"zipped":true}' in result.out, result
+    content = os.urandom(100000) + b"\x00" * 100000
+    service.answer(Answer(body=content, gzip=True))
+    assert download(zelk, service, out).status == 0
+    assert (out / "default-filename").read_bytes() == content
+
+
+@pytest.mark.parametrize("damage", ["checksum", "truncate", "garbage"])
+def test_damaged_gzip_is_a_read_failure(zelk, service, out, damage):
+    service.answer(Answer(body=b'{"a":1}' * 1000, gzip=True, damage=damage))
+    result = zelk(*DETAILS, env=service.env())
+    assert (result.status, result.out) == (1, b"")
+    assert fatal_message(result.err).startswith("response failed (read): ")
+    service.answer(Answer(body=b"z" * 100000, gzip=True, damage=damage))
+    result = download(zelk, service, out)
+    assert result.status == 1
+    assert fatal_message(result.err).startswith("save failed (write): ")
+
+
+# --- redirects ---------------------------------------------------------------------------------
+
+def test_nine_hops_are_followed(zelk, service):
+    service.answer(*[redirect(f"{BASE}/hop/{n}") for n in range(1, 10)], json_answer('{"end":9}'))
+    result = zelk(*DETAILS, env=service.env())
+    assert b'"body":{"end":9}' in result.out, result
+    assert service.paths == [f"{BASE}/meta/1/2"] + [f"{BASE}/hop/{n}" for n in range(1, 10)]
+
+
+def test_tenth_redirect_is_refused(zelk, service):
+    service.answer(*[redirect(f"{BASE}/hop/{n}", status=s) for n, s in
+                     zip(range(1, 11), [301, 302, 303, 307, 308] * 2)])
+    result = zelk(*DETAILS, env=service.env())
+    assert (result.status, result.out) == (1, b"")
+    message = fatal_message(result.err)
+    assert message.startswith("request failed (create): Get \""), message
+    assert message.endswith("\": stopped after 10 redirects")
+    assert len(service.requests) == 10
+
+
+def test_relative_locations_and_referer(zelk, service):
+    origin_path = f"{BASE}/meta/1/2"
+    service.answer(redirect("../x/./y?q=1"), redirect("z"), redirect("//user:pw@api.elsewhere.test/abs"),
+                   redirect("/final#frag"), json_answer("{}"))
+    result = zelk(*DETAILS, env=service.env())
+    assert result.status == 0, result
+    origin = service.origin
+    assert service.paths == [origin_path, f"{BASE}/meta/x/y?q=1", f"{BASE}/meta/x/z", "/abs", "/final"]
+    referers = [r.header("Referer") for r in service.requests]
+    assert referers == [None, origin + origin_path, origin + f"{BASE}/meta/x/y?q=1", origin + f"{BASE}/meta/x/z",
+                        "https://api.elsewhere.test/abs"]
+    assert service.requests[3].authority == "api.elsewhere.test:443"
+    assert service.requests[3].header("Authorization") is None
+
+
+def test_no_referer_from_https_to_http(zelk, service):
+    service.answer(redirect(f"{service.http_base}/plain"), redirect("/plain2"), json_answer('{"plain":1}'))
+    result = zelk(*DETAILS, env=service.env())
+    assert b'"body":{"plain":1}' in result.out, result
+    plain = service.requests[1:]
+    assert [(r.scheme, r.proxy, r.target) for r in plain] == [("http", "", "/plain"), ("http", "", "/plain2")]
+    assert plain[0].header("Referer") is None
+    assert plain[1].header("Referer") == f"{service.http_base}/plain"
+
+
+def test_redirect_without_location_is_final(zelk, service):
+    service.answer(Answer(status=302, body=b'{"moved":"nowhere"}'))
+    result = zelk(*DETAILS, env=service.env())
+    assert result.status == 0
+    assert b'"body":{"moved":"nowhere"}' in result.out
+    assert len(service.requests) == 1
+
+
+@pytest.mark.parametrize("location,cause", [
+    ("ftp://files.test/x", 'Get "ftp://files.test/x": unsupported protocol scheme "ftp"'),
+    ("https://[::1/x", 'failed to parse Location header "https://[::1/x": missing \']\' in host'),
+])
+def test_bad_redirect_targets(zelk, service, location, cause):
+    service.answer(redirect(location))
+    result = zelk(*DETAILS, env=service.env())
+    assert (result.status, result.out) == (1, b"")
+    message = fatal_message(result.err)
+    assert message.startswith("request failed (create): Get \""), message
+    assert message.endswith(cause), message
+
+
+# --- fields sent --------------------------------------------------------------------------------
+
+def test_header_order(zelk, service, out):
+    service.answer(redirect("/next"), json_answer("{}"), redirect("/next"), Answer(body=b"x"))
+    zelk(*DETAILS, env=service.env())
+    download(zelk, service, out)
+    host = service.origin[len("https://"):]
+    agent = "User-Agent: ZELK-CLI/0.1.1 linux/arm"
+    first, hop, save, save_hop = service.requests
+    assert first.request_line == f"GET {BASE}/meta/1/2 HTTP/1.1"
+    assert first.header_lines == [f"Host: {host}", agent, "Accept-Encoding: gzip"]
+    assert hop.header_lines == [f"Host: {host}", agent, f"Referer: {service.origin}{BASE}/meta/1/2",
+                                "Accept-Encoding: gzip"]
+    assert save.header_lines == [f"Host: {host}", agent, "Accept: application/octet-stream", "Accept-Encoding: gzip"]
+    assert save_hop.header_lines == [f"Host: {host}", agent, "Accept: application/octet-stream",
+                                     f"Referer: {service.origin}{BASE}/zip/1/2", "Accept-Encoding: gzip"]
+
+
+def test_http2_is_offered_by_alpn(zelk, service):
+    service.alpn = ["h2", "http/1.1"]
+    result = zelk(*DETAILS, env=service.env())
+    # The fake cannot speak HTTP/2: what matters is that the client offered it.
+    assert [r.alpn for r in service.requests] == ["h2"]
+    assert result.status == 1
+
+
+# --- TLS and proxies ---------------------------------------------------------------------------
+
+def test_certificate_from_another_ca_is_refused(zelk, service):
+    service.foreign_certificate = True
+    result = zelk(*DETAILS, env=service.env())
+    assert (result.status, result.out) == (1, b"")
+    message = fatal_message(result.err)
+    assert message.startswith(f'request failed (create): Get "{service.origin}{BASE}/meta/1/2": '), message
+    assert service.requests == []
+
+
+def test_certificate_directory_is_trusted(zelk, service, tmp_path):
+    certs = tmp_path / "certs"
+    certs.mkdir()
+    (certs / "test-ca.pem").write_bytes(service.ca.pem_path.read_bytes())
+    service.answer(json_answer('{"dir":1}'))
+    result = zelk(*DETAILS, env=service.env(SSL_CERT_FILE=str(tmp_path / "missing.pem"), SSL_CERT_DIR=str(certs)))
+    assert b'"body":{"dir":1}' in result.out, result
+
+
+@pytest.mark.parametrize("upper,lower,used", [
+    ("main", "other", "main"),
+    ("", "other", "other"),
+    (None, "other", "other"),
+    ("other", None, "other"),
+])
+def test_proxy_variable_precedence(zelk, service, upper, lower, used):
+    proxies = {"main": service.proxy_url, "other": service.add_proxy("other"), "": ""}
+    env = service.env(HTTPS_PROXY=proxies[upper] if upper is not None else None,
+                      https_proxy=proxies[lower] if lower is not None else None)
+    service.answer(json_answer("{}"))
+    result = zelk(*DETAILS, env=env)
+    assert result.status == 0, result
+    assert [c.proxy for c in service.connects] == [used]
+
+
+def test_proxy_credentials_are_sent_but_never_shown(zelk, service):
+    host_port = service.proxy_url[len("http://"):]
+    service.answer(json_answer("{}"))
+    result = zelk(*DETAILS, env=service.env(HTTPS_PROXY=f"http://agent:s3cret@{host_port}"))
+    assert result.status == 0, result
+    expected = "Proxy-Authorization: Basic " + base64.b64encode(b"agent:s3cret").decode()
+    assert expected in service.connects[0].header_lines
+    # A proxy that cannot be reached: the message names neither user nor password.
+    result = zelk(*DETAILS, env=service.env(HTTPS_PROXY="http://agent:s3cret@127.0.0.1:1"))
+    assert result.status == 1
+    assert b"s3cret" not in result.err and b"agent" not in result.err, result.err
+
+
+def test_http_proxy_and_cgi_rule(zelk, service):
+    http_proxy = service.add_proxy("plain")
+    service.answer(redirect("http://files.example.test/get"), json_answer('{"via":"proxy"}'))
+    result = zelk(*DETAILS, env=service.env(HTTP_PROXY=http_proxy))
+    assert b'"body":{"via":"proxy"}' in result.out, result
+    assert (service.requests[1].proxy, service.requests[1].request_line) == \
+        ("plain", "GET http://files.example.test/get HTTP/1.1")
+    service.answer(redirect("http://files.example.test/get"))
+    result = zelk(*DETAILS, env=service.env(HTTP_PROXY=http_proxy, REQUEST_METHOD="GET"))
+    assert (result.status, result.out) == (1, b"")
+    assert fatal_message(result.err).startswith('request failed (create): Get "http://files.example.test/get": ')
+    assert len(service.requests) == 3
