@@ -125,6 +125,10 @@ TEST(Readers, Toml) {
       {"toml", "remote-path: /242855/1\n", kFails},
       {"toml", "remote-path = \"a\"\nremote-path = \"b\"\n", kFails},
       {"toml", "remote-path = \n", kFails},
+      {"toml", "remote-path = \xd2\x83\n", kFails},
+      {"toml", "remote-path = \"\xc3\xa9\"\xc3\xa9\n", kFails},
+      {"toml", "remote-path = \"\"\"a\\ \xc3\xa9\"\"\"\n", kFails},
+      {"toml", "remote-path = \"x\"\xe3\x80\x80# ideographic space\n", kFails},
   };
   for (const Case& c : cases) Check(c);
 }
