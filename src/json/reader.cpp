@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -147,22 +148,17 @@ std::optional<Value> Parser::Run() {
 void Parser::CloseArray() {
   const std::size_t start = frames_.back().start;
   frames_.pop_back();
-  std::vector<Value> items(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(start)),
-                           std::make_move_iterator(values_.end()));
+  Value array = Value::ArrayFrom(std::span<Value>(values_).subspan(start));
   values_.resize(start);
-  values_.push_back(Value::ArrayOf(std::move(items)));
+  values_.push_back(std::move(array));
 }
 
 void Parser::CloseObject() {
   const std::size_t start = frames_.back().start;
   frames_.pop_back();
-  std::vector<Member> members;
-  members.reserve((values_.size() - start) / 2);
-  for (std::size_t i = start; i + 1 < values_.size(); i += 2) {
-    members.push_back(Member{std::move(values_[i]), std::move(values_[i + 1])});
-  }
+  Value object = Value::ObjectFrom(std::span<Value>(values_).subspan(start));
   values_.resize(start);
-  values_.push_back(Value::ObjectFromMembers(std::move(members)));
+  values_.push_back(std::move(object));
 }
 
 bool Parser::ParseLiteral(std::string_view word, Value value) {

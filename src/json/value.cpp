@@ -6,27 +6,94 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace json {
 
-namespace {
+// Arrays and objects keep their elements in one heap block each: the count
+// and capacity, then the elements.
+template <typename T>
+struct Value::Block {
+  std::size_t size;
+  std::size_t capacity;
 
-// A long text lives in one heap block: its length, then its bytes.
-struct HeapText {
-  std::size_t length;
-  char* Bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
+  T* begin() noexcept { return std::launder(reinterpret_cast<T*>(this + 1)); }
+  T* end() noexcept { return begin() + size; }
+  std::span<T> Elements() noexcept { return {begin(), size}; }
+
+  // A block with room for `capacity` elements and none in it.
+  static Block* Allocate(std::size_t capacity) {
+    if (capacity > (SIZE_MAX - sizeof(Block)) / sizeof(T)) throw std::bad_alloc();
+    void* memory = std::malloc(sizeof(Block) + capacity * sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    return ::new (memory) Block{0, capacity};
+  }
+  // Destroys the elements and frees the block.
+  static void Free(Block* block) noexcept {
+    std::destroy(block->begin(), block->end());
+    std::free(block);
+  }
+  // Moves the elements into a block with room for `capacity`.
+  static Block* Grow(Block* block, std::size_t capacity) {
+    Block* grown = Allocate(capacity);
+    if (block != nullptr) {
+      std::uninitialized_move(block->begin(), block->end(), grown->begin());
+      grown->size = block->size;
+      Free(block);
+    }
+    return grown;
+  }
+  // A deep copy.
+  static Block* Clone(Block* block) {
+    Block* copy = Allocate(block->size);
+    try {
+      for (T& element : block->Elements()) {
+        ::new (static_cast<void*>(copy->end())) T(element);
+        ++copy->size;
+      }
+    } catch (...) {
+      Free(copy);
+      throw;
+    }
+    return copy;
+  }
 };
 
-HeapText* NewHeapText(std::string_view text) {
-  void* block = std::malloc(sizeof(HeapText) + text.size());
+static_assert(sizeof(Value) == 16);
+
+namespace {
+
+static_assert(alignof(Value) <= 2 * sizeof(std::size_t), "block header keeps elements aligned");
+
+// A long text lives in a heap block of exactly its bytes; its length is kept
+// in the value.
+char* NewHeapText(std::string_view text) {
+  void* block = std::malloc(text.size());
   if (block == nullptr) throw std::bad_alloc();
-  auto* heap = ::new (block) HeapText{text.size()};
-  if (!text.empty()) std::memcpy(heap->Bytes(), text.data(), text.size());
-  return heap;
+  std::memcpy(block, text.data(), text.size());
+  return static_cast<char*>(block);
 }
 
 bool KeyLess(const Member& a, const Member& b) noexcept { return a.Key() < b.Key(); }
+
+// Sorts members by key, keeping the order of equal keys.
+void StableSortMembers(std::span<Member> members) {
+  if (members.size() > 24) {
+    std::stable_sort(members.begin(), members.end(), KeyLess);
+    return;
+  }
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    if (!KeyLess(members[i], members[i - 1])) continue;
+    Member moving = std::move(members[i]);
+    std::size_t j = i;
+    do {
+      members[j] = std::move(members[j - 1]);
+      --j;
+    } while (j > 0 && KeyLess(moving, members[j - 1]));
+    members[j] = std::move(moving);
+  }
+}
 
 }  // namespace
 
@@ -61,7 +128,10 @@ Value::Value(std::string_view text) {
     bytes_[1] = static_cast<unsigned char>(text.size());
     if (!text.empty()) std::memcpy(bytes_ + 2, text.data(), text.size());
   } else {
+    if (static_cast<std::uint64_t>(text.size()) >> 48 != 0) throw std::length_error("json: text too long");
     bytes_[1] = kHeapText;
+    const auto length = static_cast<std::uint64_t>(text.size());
+    for (int i = 0; i < 6; ++i) bytes_[2 + i] = static_cast<unsigned char>(length >> (8 * i));
     SetPointer(NewHeapText(text));
   }
 }
@@ -90,31 +160,54 @@ Value Value::AbsentArray() noexcept {
   return v;
 }
 
-Value Value::ArrayOf(std::vector<Value> items) {
+Value Value::ArrayFrom(std::span<Value> items) {
   Value v = Array();
-  if (!items.empty()) v.SetPointer(std::make_unique<ItemList>(std::move(items)).release());
+  if (items.empty()) return v;
+  ItemBlock* block = ItemBlock::Allocate(items.size());
+  std::uninitialized_move(items.begin(), items.end(), block->begin());
+  block->size = items.size();
+  v.SetPointer(block);
   return v;
 }
 
 Value Value::ObjectFromMembers(std::vector<Member> members) {
+  if (members.empty()) return Object();
+  MemberBlock* block = MemberBlock::Allocate(members.size());
+  std::uninitialized_move(members.begin(), members.end(), block->begin());
+  block->size = members.size();
+  return FromMemberBlock(block);
+}
+
+Value Value::ObjectFrom(std::span<Value> keys_and_values) {
+  const std::size_t count = keys_and_values.size() / 2;
+  if (count == 0) return Object();
+  MemberBlock* block = MemberBlock::Allocate(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ::new (static_cast<void*>(block->end()))
+        Member{std::move(keys_and_values[2 * i]), std::move(keys_and_values[2 * i + 1])};
+    ++block->size;
+  }
+  return FromMemberBlock(block);
+}
+
+// Takes ownership of a filled block: sorts it and drops all but the last of
+// each repeated key.
+Value Value::FromMemberBlock(MemberBlock* block) {
   Value v = Object();
-  if (members.empty()) return v;
+  v.SetPointer(block);  // owned by v from here on
+  std::span<Member> members = block->Elements();
   bool ordered = true;
-  for (std::size_t i = 1; i < members.size() && ordered; ++i) {
-    ordered = members[i - 1].Key() < members[i].Key();
+  for (std::size_t i = 1; i < members.size() && ordered; ++i) ordered = KeyLess(members[i - 1], members[i]);
+  if (ordered) return v;
+  StableSortMembers(members);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i].Key() == members[i + 1].Key()) continue;
+    if (out != i) members[out] = std::move(members[i]);
+    ++out;
   }
-  if (!ordered) {
-    std::stable_sort(members.begin(), members.end(), KeyLess);
-    // Keep the last of each run of equal keys.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i + 1 < members.size() && members[i].Key() == members[i + 1].Key()) continue;
-      if (out != i) members[out] = std::move(members[i]);
-      ++out;
-    }
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(out), members.end());
-  }
-  v.SetPointer(std::make_unique<MemberList>(std::move(members)).release());
+  std::destroy(members.begin() + static_cast<std::ptrdiff_t>(out), members.end());
+  block->size = out;
   return v;
 }
 
@@ -148,40 +241,26 @@ Value& Value::operator=(Value&& other) noexcept {
 Value::~Value() { Release(); }
 
 void Value::CopyFrom(const Value& other) {
-  Reset();
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
   switch (other.kind()) {
     case Kind::kText:
-      if (other.bytes_[1] == kHeapText) {
-        bytes_[0] = other.bytes_[0];
-        bytes_[1] = kHeapText;
-        SetPointer(NewHeapText(other.AsText()));
-        return;
-      }
+      if (other.bytes_[1] == kHeapText) SetPointer(NewHeapText(other.AsText()));
       break;
     case Kind::kArray:
-      if (auto* items = other.Pointer<ItemList>()) {
-        bytes_[0] = other.bytes_[0];
-        SetPointer(std::make_unique<ItemList>(*items).release());
-        return;
-      }
+      if (auto* block = other.Pointer<ItemBlock>()) SetPointer(ItemBlock::Clone(block));
       break;
     case Kind::kObject:
-      if (auto* members = other.Pointer<MemberList>()) {
-        bytes_[0] = other.bytes_[0];
-        SetPointer(std::make_unique<MemberList>(*members).release());
-        return;
-      }
+      if (auto* block = other.Pointer<MemberBlock>()) SetPointer(MemberBlock::Clone(block));
       break;
     default:
       break;
   }
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
 }
 
 void Value::Release() noexcept {
   switch (kind()) {
     case Kind::kText:
-      if (bytes_[1] == kHeapText) std::free(Pointer<HeapText>());
+      if (bytes_[1] == kHeapText) std::free(Pointer<char>());
       break;
     case Kind::kArray:
     case Kind::kObject:
@@ -197,40 +276,44 @@ void Value::Release() noexcept {
 // containers are detached onto a work list before their parent is freed.
 void Value::DestroyTree(Value& root) noexcept {
   std::vector<Value> pending;
-  auto detach_children = [&pending](Value& parent) {
-    auto detach = [&pending](Value& child) {
-      if ((child.IsArray() || child.IsObject()) && child.Pointer<void>() != nullptr) {
-        pending.emplace_back();
-        std::memcpy(pending.back().bytes_, child.bytes_, sizeof child.bytes_);
-        child.Reset();
-      }
-    };
-    if (parent.IsArray()) {
-      for (Value& item : *parent.Pointer<ItemList>()) detach(item);
-    } else {
-      for (Member& member : *parent.Pointer<MemberList>()) detach(member.value);
+  auto detach = [&pending](Value& child) {
+    if ((child.IsArray() || child.IsObject()) && child.Pointer<void>() != nullptr) {
+      pending.emplace_back();
+      std::memcpy(pending.back().bytes_, child.bytes_, sizeof child.bytes_);
+      child.Reset();
     }
   };
-  auto free_node = [](Value& node) {
+  // Detaches the children of `node`, then frees its block.
+  auto dismantle = [&detach](Value& node) {
     if (node.IsArray()) {
-      delete node.Pointer<ItemList>();
+      auto* block = node.Pointer<ItemBlock>();
+      for (Value& item : block->Elements()) detach(item);
+      ItemBlock::Free(block);
     } else {
-      delete node.Pointer<MemberList>();
+      auto* block = node.Pointer<MemberBlock>();
+      for (Member& member : block->Elements()) detach(member.value);
+      MemberBlock::Free(block);
     }
     node.Reset();
   };
   try {
-    detach_children(root);
-    free_node(root);
+    dismantle(root);
     while (!pending.empty()) {
       Value node = std::move(pending.back());
       pending.pop_back();
-      detach_children(node);
-      free_node(node);
+      dismantle(node);
     }
   } catch (...) {
-    // Out of memory for the work list: what is left is freed recursively.
-    if (root.Pointer<void>() != nullptr) free_node(root);
+    // Out of memory for the work list: the child that could not be detached
+    // is still attached and is freed recursively with its parent's block.
+    if (root.Pointer<void>() != nullptr) {
+      if (root.IsArray()) {
+        ItemBlock::Free(root.Pointer<ItemBlock>());
+      } else {
+        MemberBlock::Free(root.Pointer<MemberBlock>());
+      }
+      root.Reset();
+    }
     pending.clear();
   }
 }
@@ -251,60 +334,85 @@ double Value::AsNumber() const noexcept {
 std::string_view Value::AsText() const noexcept {
   if (!IsText()) return {};
   if (bytes_[1] == kHeapText) {
-    auto* heap = Pointer<HeapText>();
-    return {heap->Bytes(), heap->length};
+    std::uint64_t length = 0;
+    for (int i = 5; i >= 0; --i) length = length << 8 | bytes_[2 + i];
+    return {Pointer<char>(), static_cast<std::size_t>(length)};
   }
   return {reinterpret_cast<const char*>(bytes_ + 2), bytes_[1]};
 }
 
 std::size_t Value::size() const noexcept {
   if (IsArray()) {
-    auto* items = Pointer<ItemList>();
-    return items ? items->size() : 0;
+    auto* block = Pointer<ItemBlock>();
+    return block ? block->size : 0;
   }
   if (IsObject()) {
-    auto* members = Pointer<MemberList>();
-    return members ? members->size() : 0;
+    auto* block = Pointer<MemberBlock>();
+    return block ? block->size : 0;
   }
   return 0;
 }
 
 std::span<const Value> Value::Items() const noexcept {
-  if (!IsArray() || Pointer<ItemList>() == nullptr) return {};
-  return *Pointer<ItemList>();
+  if (!IsArray() || Pointer<ItemBlock>() == nullptr) return {};
+  return Pointer<ItemBlock>()->Elements();
 }
 
 std::span<Value> Value::Items() noexcept {
-  if (!IsArray() || Pointer<ItemList>() == nullptr) return {};
-  return *Pointer<ItemList>();
+  if (!IsArray() || Pointer<ItemBlock>() == nullptr) return {};
+  return Pointer<ItemBlock>()->Elements();
 }
 
-Value::ItemList& Value::EnsureArray() {
+// Makes this a present array with room for `room` more elements.
+Value::ItemBlock& Value::EnsureArray(std::size_t room) {
   if (!IsArray()) *this = Array();
   bytes_[1] = 0;
-  if (Pointer<ItemList>() == nullptr) SetPointer(std::make_unique<ItemList>().release());
-  return *Pointer<ItemList>();
+  ItemBlock* block = Pointer<ItemBlock>();
+  if (block == nullptr || block->capacity - block->size < room) {
+    const std::size_t size = block ? block->size : 0;
+    SetPointer(block = ItemBlock::Grow(block, std::max(size + room, size * 2)));
+  }
+  return *block;
 }
 
-Value::MemberList& Value::EnsureObject() {
+// Makes this a present object with room for `room` more members.
+Value::MemberBlock& Value::EnsureObject(std::size_t room) {
   if (!IsObject()) *this = Object();
   bytes_[1] = 0;
-  if (Pointer<MemberList>() == nullptr) SetPointer(std::make_unique<MemberList>().release());
-  return *Pointer<MemberList>();
+  MemberBlock* block = Pointer<MemberBlock>();
+  if (block == nullptr || block->capacity - block->size < room) {
+    const std::size_t size = block ? block->size : 0;
+    SetPointer(block = MemberBlock::Grow(block, std::max(size + room, size * 2)));
+  }
+  return *block;
 }
 
-void Value::push_back(Value item) { EnsureArray().push_back(std::move(item)); }
+void Value::push_back(Value item) {
+  ItemBlock& block = EnsureArray(1);
+  ::new (static_cast<void*>(block.end())) Value(std::move(item));
+  ++block.size;
+}
 
 std::span<const Member> Value::Members() const noexcept {
-  if (!IsObject() || Pointer<MemberList>() == nullptr) return {};
-  return *Pointer<MemberList>();
+  if (!IsObject() || Pointer<MemberBlock>() == nullptr) return {};
+  return Pointer<MemberBlock>()->Elements();
 }
 
+namespace {
+
+// The first member whose key is not less than `key`.
+template <typename M>
+M* LowerBound(std::span<M> members, std::string_view key) noexcept {
+  return std::to_address(std::lower_bound(members.begin(), members.end(), key,
+                                          [](const Member& m, std::string_view k) { return m.Key() < k; }));
+}
+
+}  // namespace
+
 const Value* Value::Find(std::string_view key) const noexcept {
-  auto members = Members();
-  auto it = std::lower_bound(members.begin(), members.end(), key,
-                             [](const Member& m, std::string_view k) { return m.Key() < k; });
-  if (it == members.end() || it->Key() != key) return nullptr;
+  const std::span<const Member> members = Members();
+  const Member* it = LowerBound(members, key);
+  if (it == members.data() + members.size() || it->Key() != key) return nullptr;
   return &it->value;
 }
 
@@ -313,20 +421,31 @@ Value* Value::Find(std::string_view key) noexcept {
 }
 
 Value& Value::operator[](std::string_view key) {
-  MemberList& members = EnsureObject();
-  auto it = std::lower_bound(members.begin(), members.end(), key,
-                             [](const Member& m, std::string_view k) { return m.Key() < k; });
-  if (it == members.end() || it->Key() != key) it = members.insert(it, Member{Value(key), Value()});
-  return it->value;
+  if (Value* found = Find(key)) return *found;
+  Value name(key);  // `key` may point into this object's storage, which may move
+  MemberBlock& block = EnsureObject(1);
+  Member* position = LowerBound(block.Elements(), name.AsText());
+  Member* last = block.end();
+  if (position == last) {
+    ::new (static_cast<void*>(last)) Member{std::move(name), Value()};
+  } else {
+    // Shift the tail one place up and put the new member in the gap.
+    ::new (static_cast<void*>(last)) Member(std::move(last[-1]));
+    std::move_backward(position, last - 1, last);
+    *position = Member{std::move(name), Value()};
+  }
+  ++block.size;
+  return position->value;
 }
 
 bool Value::Erase(std::string_view key) noexcept {
-  if (!IsObject() || Pointer<MemberList>() == nullptr) return false;
-  MemberList& members = *Pointer<MemberList>();
-  auto it = std::lower_bound(members.begin(), members.end(), key,
-                             [](const Member& m, std::string_view k) { return m.Key() < k; });
-  if (it == members.end() || it->Key() != key) return false;
-  members.erase(it);
+  if (!IsObject() || Pointer<MemberBlock>() == nullptr) return false;
+  MemberBlock& block = *Pointer<MemberBlock>();
+  Member* it = LowerBound(block.Elements(), key);
+  if (it == block.end() || it->Key() != key) return false;
+  std::move(it + 1, block.end(), it);
+  std::destroy_at(block.end() - 1);
+  --block.size;
   return true;
 }
 

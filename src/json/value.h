@@ -47,7 +47,9 @@ class Value {
   // An absent array (a null list): written null, becomes present when appended to.
   static Value AbsentArray() noexcept;
   // An array holding `items` in order.
-  static Value ArrayOf(std::vector<Value> items);
+  static Value ArrayOf(std::vector<Value> items) { return ArrayFrom(items); }
+  // An array of `items`, moved out of the span (which is left holding nulls).
+  static Value ArrayFrom(std::span<Value> items);
 
   Value(const Value& other);
   Value(Value&& other) noexcept;
@@ -105,10 +107,14 @@ class Value {
   // Builds an object from members whose keys may repeat, in any order:
   // sorts them by key bytes and keeps the later of each repeated key.
   static Value ObjectFromMembers(std::vector<Member> members);
+  // The same from alternating keys (texts) and values, moved out of the span.
+  static Value ObjectFrom(std::span<Value> keys_and_values);
 
  private:
-  using ItemList = std::vector<Value>;
-  using MemberList = std::vector<Member>;
+  template <typename T>
+  struct Block;  // heap block: size, capacity, then the elements
+  using ItemBlock = Block<Value>;
+  using MemberBlock = Block<Member>;
   static constexpr std::uint8_t kHeapText = 0xff;
   static constexpr std::uint8_t kAbsent = 1;
   static constexpr std::size_t kInlineText = 14;
@@ -122,12 +128,14 @@ class Value {
   T* Pointer() const noexcept;
   template <typename T>
   void SetPointer(T* pointer) noexcept;
-  ItemList& EnsureArray();
-  MemberList& EnsureObject();
+  ItemBlock& EnsureArray(std::size_t room);
+  MemberBlock& EnsureObject(std::size_t room);
+  static Value FromMemberBlock(MemberBlock* block);
   static void DestroyTree(Value& root) noexcept;
 
   // [0] kind, [1] tag (inline text length, kHeapText, or kAbsent), [2..16)
-  // inline text bytes; [8..16) also the number, boolean or pointer.
+  // inline text bytes, or [2..8) a heap text's length; [8..16) also the
+  // number, boolean or pointer.
   alignas(8) unsigned char bytes_[16];
 };
 

@@ -46,8 +46,10 @@ class Encoder {
 
  private:
   struct Frame {
-    const Value* container;
+    const Value* items;     // the array's elements, or null for an object
+    const Member* members;  // the object's members, or null for an array
     std::size_t next;
+    std::size_t size;
   };
 
   // Room for `n` more bytes; returns the write position.
@@ -96,18 +98,17 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
     bool ok = Open(root);
     while (ok && !frames_.empty()) {
       Frame& frame = frames_.back();
-      const Value& container = *frame.container;
-      if (frame.next == container.size()) {
-        Put(container.IsArray() ? ']' : '}');
+      if (frame.next == frame.size) {
+        Put(frame.items != nullptr ? ']' : '}');
         frames_.pop_back();
         continue;
       }
       if (frame.next > 0) Put(',');
       const std::size_t index = frame.next++;
-      if (container.IsArray()) {
-        ok = Open(container.Items()[index]);
+      if (frame.items != nullptr) {
+        ok = Open(frame.items[index]);
       } else {
-        const Member& member = container.Members()[index];
+        const Member& member = frame.members[index];
         PutText(member.Key());
         Put(':');
         ok = Open(member.value);
@@ -153,8 +154,13 @@ bool Encoder::Open(const Value& value) {
       } else if (value.empty()) {
         Put(value.IsArray() ? "[]" : "{}");
       } else {
-        Put(value.IsArray() ? '[' : '{');
-        frames_.push_back({&value, 0});
+        if (value.IsArray()) {
+          Put('[');
+          frames_.push_back({value.Items().data(), nullptr, 0, value.size()});
+        } else {
+          Put('{');
+          frames_.push_back({nullptr, value.Members().data(), 0, value.size()});
+        }
       }
       return true;
   }

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Decodes and re-encodes a generated JSON answer of about SIZE_MB megabytes
+# (default 100) with zelk's codec, `jq -cS .` and Python's json module, and
+# prints times, ratios and peak memory side by side.
+# Usage: bench/json/run.sh [SIZE_MB]   (ZELK_BENCH_ANSWER=FILE uses a ready answer)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+size_mb=${1:-100}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "building the bench program (g++ -O2)"
+g++ -std=c++20 -O2 -DNDEBUG -Isrc src/json/value.cpp src/json/reader.cpp src/json/writer.cpp \
+  src/helpers/json.cpp src/helpers/log.cpp bench/json/roundtrip.cpp -o "$work/roundtrip"
+
+if [ -n "${ZELK_BENCH_ANSWER:-}" ]; then
+  cp "$ZELK_BENCH_ANSWER" "$work/answer.json"  # a ready answer, to save the generation
+else
+  echo "generating a ${size_mb} MB answer"
+  /usr/bin/python3 bench/json/generate.py "$work/answer.json" "$size_mb"
+fi
+answer_bytes=$(stat -c %s "$work/answer.json")
+
+cat > "$work/python_json.py" <<'PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    data = json.load(f)
+sys.stdout.write(json.dumps(data, sort_keys=True, separators=(",", ":"), ensure_ascii=False) + "\n")
+PY
+
+# run <name> <command...>: runs with output to a file; records wall and CPU
+# (user + system) seconds and the peak resident size in KB.
+declare -A wall cpu peak
+run() {
+  local name=$1 user sys; shift
+  /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" "$@" > "$work/$name.out" 2> "$work/$name.err"
+  read -r wall[$name] user sys peak[$name] < "$work/$name.time"
+  cpu[$name]=$(echo "$user + $sys" | bc -l)
+}
+cat "$work/answer.json" > /dev/null  # warm the page cache
+run zelk "$work/roundtrip" "$work/answer.json"
+run jq jq -cS . "$work/answer.json"
+run python /usr/bin/python3 "$work/python_json.py" "$work/answer.json"
+
+# The zelk output must hold the same data as the answer.
+/usr/bin/python3 - "$work/answer.json" "$work/zelk.out" <<'PY'
+import json, sys
+a = json.load(open(sys.argv[1], encoding="utf-8"))
+b = json.load(open(sys.argv[2], encoding="utf-8"))
+print("zelk output holds the same data:", "yes" if a == b else "NO")
+PY
+
+printf '\nanswer: %d bytes (%.1f MB)\n' "$answer_bytes" "$(echo "$answer_bytes / 1048576" | bc -l)"
+printf 'zelk phases: %s\n\n' "$(tr '\n' ' ' < "$work/zelk.err")"
+printf '%-8s %9s %9s %12s %12s %9s %12s\n' tool wall "wall x" "cpu (u+s)" "cpu x" "peak MB" "peak/answer"
+for name in zelk jq python; do
+  printf '%-8s %9.2f %8.1fx %12.2f %11.1fx %9.1f %11.2fx\n' "$name" "${wall[$name]}" \
+    "$(echo "${wall[$name]} / ${wall[zelk]}" | bc -l)" "${cpu[$name]}" \
+    "$(echo "${cpu[$name]} / ${cpu[zelk]}" | bc -l)" \
+    "$(echo "${peak[$name]} / 1024" | bc -l)" \
+    "$(echo "${peak[$name]} * 1024 / $answer_bytes" | bc -l)"
+done
+echo "(x: how many times zelk's figure; uptime: $(uptime | sed 's/.*load/load/'))"
+echo "targets: zelk >= 10x faster than jq, >= 3x faster than python, peak <= 4x the answer"
