@@ -58,6 +58,8 @@ class Command {
   ActionE run_e;
   // Switches flag parsing off: every word after the command path is positional.
   bool disable_flag_parsing = false;
+  // Leaves " [flags]" off the use line of the node's usage block.
+  bool disable_flags_in_use_line = false;
   // On the root: marks the framework's completion command hidden.
   bool hide_completion_command = false;
   // Checks the positional words before the action runs; nullptr accepts any.

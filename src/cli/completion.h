@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "cli/command.h"
 
@@ -14,10 +15,14 @@ inline constexpr std::string_view kCompleteRequestName = "__complete";
 inline constexpr std::string_view kCompleteRequestNoDescName = "__completeNoDesc";
 
 // Creates the "completion" command (no action) with its bash, zsh, fish and
-// powershell children, for the tree rooted at `root`.
-std::unique_ptr<Command> NewCompletionCommand(Command& root);
+// powershell children, for the tree rooted at `root`. The scripts go to
+// `output.out`.
+std::unique_ptr<Command> NewCompletionCommand(Command& root, Output output = StandardOutput());
 
-// Creates the hidden completion-request command for the tree rooted at `root`.
-std::unique_ptr<Command> NewCompleteRequestCommand(Command& root);
+// Creates the hidden completion-request command for the tree rooted at `root`:
+// it needs at least one word, writes the reply for those words to
+// `output.out` and the directive's names to `output.err`.
+std::unique_ptr<Command> NewCompleteRequestCommand(Command& root,
+                                                   Output output = StandardOutput());
 
 }  // namespace cli

@@ -144,10 +144,15 @@ std::string FormatCompletions(const Completions& completions, bool descriptions)
   for (const Candidate& candidate : completions.candidates) {
     reply += OneLine(candidate.word);
     std::string description = OneLine(candidate.description);
-    if (descriptions && !description.empty()) reply += "\t" + description;
+    if (descriptions && !description.empty()) {
+      reply += '\t';
+      reply += description;
+    }
     reply += '\n';
   }
-  reply += ":" + std::to_string(completions.directive) + "\n";
+  reply += ':';
+  reply += std::to_string(completions.directive);
+  reply += '\n';
   return reply;
 }
 

@@ -19,7 +19,8 @@ std::string TrimRight(std::string text) {
 
 std::string UseLine(const Command& node) {
   std::string line = node.parent() ? node.parent()->CommandPath() + " " + node.use : node.use;
-  if (!node.AllFlags().empty() && node.use.find("[flags]") == std::string::npos) {
+  if (!node.disable_flags_in_use_line && !node.AllFlags().empty() &&
+      node.use.find("[flags]") == std::string::npos) {
     line += " [flags]";
   }
   return line;
