@@ -16,8 +16,9 @@
 namespace config {
 namespace {
 
-// Files larger than this are refused rather than read into memory.
-constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+// Files larger than this are refused unread: no configuration file is
+// anywhere near it, and parsing one would take time and memory.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
 // Owns a file descriptor.
 class FileDescriptor {
@@ -41,6 +42,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& o
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return "stat " + path + ": " + std::strerror(errno);
   if (S_ISDIR(info.st_mode)) return "read " + path + ": is a directory";
+  if (info.st_size > static_cast<off_t>(kMaxFileBytes)) return "read " + path + ": file too large";
   out.clear();
   char buffer[1 << 16];
   for (;;) {

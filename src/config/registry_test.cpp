@@ -206,6 +206,19 @@ TEST_F(RegistryTest, UnreadableFilesGiveNoValues) {
   EXPECT_TRUE(directory.FileValues().empty());
 }
 
+TEST_F(RegistryTest, OversizedFilesAreRefusedUnread) {
+  std::string path = Write("big.yaml", "remote-path: /1/2\n" + std::string(17 << 20, '#'));
+  Registry registry;
+  registry.SetConfigFile(path);
+  EXPECT_EQ(registry.ReadInConfig(), "read " + path + ": file too large");
+  EXPECT_EQ(registry.GetString("remote-path"), "");
+
+  Registry endless;  // a device that never ends is cut off too
+  endless.SetConfigFile("/dev/zero");
+  endless.SetConfigType("yaml");
+  EXPECT_NE(endless.ReadInConfig(), std::nullopt);
+}
+
 TEST_F(RegistryTest, ConfigPathsAreNormalisedOnce) {
   Registry registry;
   registry.AddConfigPath("");

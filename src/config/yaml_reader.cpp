@@ -84,6 +84,8 @@ class Builder {
   // Starts a sequence or mapping; false when nested too deeply.
   bool Open(bool is_map, const yaml_char_t* anchor) {
     if (stack_.size() >= kMaxDepth) return Fail("yaml: nesting too deep");
+    // Refuse a document that is no mapping before reading all of it.
+    if (stack_.empty() && !is_map) return Fail("yaml: the document is not a mapping");
     if (!stack_.empty() && stack_.back().is_map && !stack_.back().key) {
       return Fail("yaml: a mapping key must be a scalar");
     }
