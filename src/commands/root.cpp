@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "helpers/settings.h"
 #include "models/agent.h"
 
 namespace commands {
@@ -15,7 +16,22 @@ cli::Command rootCmd{"zelk", "zelk: An Ulvenor CLI application",
                      "zelk: An Ulvenor CLI application supporting cross-platform CI/CD tooling"};
 
 void initConfig() {
-  // Configuration sources are not wired in yet.
+  config::Registry& settings = helpers::Settings();
+  if (!cfgFile.empty()) {
+    settings.SetConfigFile(cfgFile);
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+      cli::StandardOutput().err("Error: $HOME is not defined\n");
+      std::exit(1);
+    }
+    settings.AddConfigPath(home);
+    settings.SetConfigType("yaml");
+    settings.SetConfigName(".zelk");
+  }
+  settings.AutomaticEnv();
+  // A missing, unreadable or invalid file only means that no file values apply.
+  (void)settings.ReadInConfig();
 }
 
 void InitRoot() {

@@ -1,6 +1,12 @@
+#include <string_view>
+#include <utility>
+
 #include "commands/node.h"
 #include "commands/root.h"
+#include "helpers/json.h"
 #include "helpers/settings.h"
+#include "json/value.h"
+#include "models/agent.h"
 #include "models/flag.h"
 
 namespace commands {
@@ -11,11 +17,25 @@ cli::Command versionCliCmd;
 
 namespace {
 
-cli::Error VersionApi(cli::Command&, const cli::Args&) {
-  return "version api is not available in this build yet";
+// Prints the envelope of a version command: no errors and `version`.
+void PrintVersion(const cli::Command& cmd, const models::Command& record, std::string_view version) {
+  json::Value body = json::Value::Object();
+  body.Set("errors", json::Value::Array());
+  body.Set("version", version);
+  helpers::MarshalAndPrint(
+      helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags, std::move(body), "done"),
+      silent);
 }
 
-void VersionCli(cli::Command&, const cli::Args&) {}
+cli::Error VersionApi(cli::Command& cmd, const cli::Args&) {
+  if (cli::Error error = helpers::BindAndCheckFlags(cmd, models::VersionApiCmd.RequiredFlags)) return error;
+  PrintVersion(cmd, models::VersionApiCmd, "3.0.0");
+  return std::nullopt;
+}
+
+void VersionCli(cli::Command& cmd, const cli::Args&) {
+  PrintVersion(cmd, models::VersionCliCmd, models::UserAgent.Version);
+}
 
 }  // namespace
 
