@@ -68,8 +68,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
 endif()
 
 # Runtime dependencies: dpkg-shlibdeps finds the libraries the program links (libc6,
-# libstdc++6, libgcc-s1, libyaml-0-2, ...). libcurl is opened at request time and so is
-# invisible to it: declare it here, at least the version the program was built against.
+# libstdc++6, libgcc-s1, ...). libcurl and zlib are opened at request time and so are
+# invisible to it: declare them here, libcurl at least in the version built against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
@@ -77,9 +77,9 @@ if(PKG_CONFIG_FOUND)
                   OUTPUT_VARIABLE zelk_curl_version OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 if(zelk_curl_version)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= ${zelk_curl_version})")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= ${zelk_curl_version}), zlib1g")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, zlib1g")
 endif()
 # HTTPS needs the system's trusted root certificates.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")

@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --arm
-cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=Release --no-warn-unused-cli \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake -DZELK_TESTS=OFF "$@" >/dev/null
 cmake --build build-arm

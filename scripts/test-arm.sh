@@ -22,7 +22,10 @@ esac
 # its metadata and contents, then runs the packaged program and renders its manual page.
 check_deb() {
   local dir=$1 arch=$2; shift 2
-  (cd "$dir" && cpack -G DEB >/dev/null)
+  local log
+  log=$(mktemp)
+  (cd "$dir" && cpack -G DEB) >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; return 1; }
+  rm -f "$log"
   local deb
   deb=$(ls "$dir"/zelk_*_"$arch".deb)
   local fields depends
@@ -31,7 +34,7 @@ check_deb() {
   [[ $fields == $'Package: zelk\nArchitecture: '"$arch" ]] || {
     echo "$deb: wrong control fields: $fields" >&2; return 1; }
   local dep
-  for dep in libcurl4 libc6 libstdc++6; do
+  for dep in libcurl4 zlib1g libc6 libstdc++6; do
     [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || {
       echo "$deb: Depends lacks $dep: $depends" >&2; return 1; }
   done
@@ -56,7 +59,7 @@ check_deb() {
   warnings=$(MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/zelk.1.gz" 2>&1 >/dev/null)
   rm -rf "$tree"
   [[ -z $warnings ]] || { echo "$deb: manual page warnings: $warnings" >&2; return 1; }
-  echo "$(basename "$deb"): ok ($(( ${#want[@]} )) files checked; Depends: $depends)"
+  echo "$(basename "$deb"): ok (${#want[@]} files checked; Depends: $depends)"
 }
 
 echo "-- packages"
