@@ -11,7 +11,6 @@ constexpr std::string_view kZsh = R"ZSH(#compdef @NAME@
 # The candidates come from "@NAME@ @REQUEST@ <words typed so far>".
 
 _@ID@() {
-    emulate -L zsh
     local program=${words[1]} reply last line word note
     local -i directive descriptions=@DESC@
     local -a lines candidates
