@@ -160,6 +160,15 @@ def test_request_reply(zelk, words, reply, directive):
         0, reply, b"Completion ended with directive: " + directive + b"\n")
 
 
+def test_request_loads_no_http_stack(zelk):
+    # The loader lists every library it loads; the HTTP client is loaded only for requests.
+    r = zelk("__complete", "read", "details", "--", env={"LD_DEBUG": "libs"})
+    if b"calling init" not in r.err:
+        pytest.skip("the loader does not report the libraries it loads")
+    assert r.status == 0
+    assert b"libcurl" not in r.err and b"libssl" not in r.err
+
+
 @pytest.mark.xfail(reason="the framework does not yet tell an action which word named its node",
                    strict=False)
 def test_request_alias_leaves_descriptions_out(zelk):
