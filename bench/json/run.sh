@@ -42,11 +42,11 @@ run zelk "$work/roundtrip" "$work/answer.json"
 run jq jq -cS . "$work/answer.json"
 run python /usr/bin/python3 "$work/python_json.py" "$work/answer.json"
 
-# The zelk output must hold the same data as the answer.
+# The zelk output must hold the same data as the answer (every number is a double).
 /usr/bin/python3 - "$work/answer.json" "$work/zelk.out" <<'PY'
 import json, sys
-a = json.load(open(sys.argv[1], encoding="utf-8"))
-b = json.load(open(sys.argv[2], encoding="utf-8"))
+a = json.load(open(sys.argv[1], encoding="utf-8"), parse_int=float)
+b = json.load(open(sys.argv[2], encoding="utf-8"), parse_int=float)
 print("zelk output holds the same data:", "yes" if a == b else "NO")
 PY
 

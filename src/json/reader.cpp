@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/scan.h"
 #include "json/utf8.h"
 
 namespace json {
@@ -175,6 +176,7 @@ bool Parser::ParseLiteral(std::string_view word, Value value) {
 bool Parser::ParseString() {
   const char* start = ++p_;
   for (;;) {
+    p_ = SkipPlainStringBytes(p_, end_);
     while (p_ != end_ && kStringClass[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
     if (p_ == end_) return false;
     switch (kStringClass[static_cast<unsigned char>(*p_)]) {
@@ -213,6 +215,7 @@ bool Parser::ParseEscapedString(const char* start) {
   };
   for (;;) {
     const char* run = p_;
+    p_ = SkipPlainStringBytes(p_, end_);
     while (p_ != end_ && kStringClass[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
     scratch_.append(run, p_);
     if (p_ == end_) return false;

@@ -1,6 +1,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -77,32 +78,82 @@ char* NewHeapText(std::string_view text) {
 
 bool KeyLess(const Member& a, const Member& b) noexcept { return a.Key() < b.Key(); }
 
-// Sorts members by key, keeping the order of equal keys.
-void StableSortMembers(std::span<Member> members) {
-  if (members.size() > 24) {
-    std::stable_sort(members.begin(), members.end(), KeyLess);
-    return;
+// A member's place in a sort: the first eight key bytes, big-endian and
+// zero-padded, decide the order wherever they differ.
+struct SortEntry {
+  std::uint64_t prefix;
+  std::string_view key;
+  std::size_t index;
+};
+
+SortEntry MakeSortEntry(std::string_view key, std::size_t index) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, key.data(), std::min<std::size_t>(sizeof word, key.size()));
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return {word, key, index};
+}
+
+bool EntryLess(const SortEntry& a, const SortEntry& b) noexcept {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return a.key < b.key;
+}
+
+// Members of small objects are sorted through a table of entries on the stack.
+constexpr std::size_t kSmallObject = 32;
+
+// Sorts a small object's members by key, keeping only the last of each
+// repeated key; returns the number of members kept.
+std::size_t SortSmallObject(std::span<Member> members) {
+  SortEntry entries[kSmallObject];
+  const std::size_t n = members.size();
+  bool ordered = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    entries[i] = MakeSortEntry(members[i].Key(), i);
+    if (i > 0 && ordered) ordered = EntryLess(entries[i - 1], entries[i]);
   }
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    if (!KeyLess(members[i], members[i - 1])) continue;
-    Member moving = std::move(members[i]);
+  if (ordered) return n;
+  // Stable insertion sort.
+  for (std::size_t i = 1; i < n; ++i) {
+    const SortEntry moving = entries[i];
     std::size_t j = i;
-    do {
-      members[j] = std::move(members[j - 1]);
+    while (j > 0 && EntryLess(moving, entries[j - 1])) {
+      entries[j] = entries[j - 1];
       --j;
-    } while (j > 0 && KeyLess(moving, members[j - 1]));
-    members[j] = std::move(moving);
+    }
+    entries[j] = moving;
   }
+  // Move the kept members out in order, then back into place.
+  alignas(Member) unsigned char storage[kSmallObject * sizeof(Member)];
+  auto* sorted = reinterpret_cast<Member*>(storage);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && entries[i].prefix == entries[i + 1].prefix && entries[i].key == entries[i + 1].key) continue;
+    ::new (static_cast<void*>(sorted + kept)) Member(std::move(members[entries[i].index]));
+    ++kept;
+  }
+  std::destroy(members.begin(), members.end());  // releases the dropped duplicates
+  std::uninitialized_move(sorted, sorted + kept, members.begin());
+  std::destroy(sorted, sorted + kept);
+  return kept;
+}
+
+// The same for objects of any size.
+std::size_t SortLargeObject(std::span<Member> members) {
+  bool ordered = true;
+  for (std::size_t i = 1; i < members.size() && ordered; ++i) ordered = KeyLess(members[i - 1], members[i]);
+  if (ordered) return members.size();
+  std::stable_sort(members.begin(), members.end(), KeyLess);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i].Key() == members[i + 1].Key()) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  std::destroy(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  return kept;
 }
 
 }  // namespace
-
-template <typename T>
-T* Value::Pointer() const noexcept {
-  T* pointer;
-  std::memcpy(&pointer, bytes_ + 8, sizeof pointer);
-  return pointer;
-}
 
 template <typename T>
 void Value::SetPointer(T* pointer) noexcept {
@@ -195,19 +246,8 @@ Value Value::ObjectFrom(std::span<Value> keys_and_values) {
 Value Value::FromMemberBlock(MemberBlock* block) {
   Value v = Object();
   v.SetPointer(block);  // owned by v from here on
-  std::span<Member> members = block->Elements();
-  bool ordered = true;
-  for (std::size_t i = 1; i < members.size() && ordered; ++i) ordered = KeyLess(members[i - 1], members[i]);
-  if (ordered) return v;
-  StableSortMembers(members);
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i].Key() == members[i + 1].Key()) continue;
-    if (out != i) members[out] = std::move(members[i]);
-    ++out;
-  }
-  std::destroy(members.begin() + static_cast<std::ptrdiff_t>(out), members.end());
-  block->size = out;
+  const std::span<Member> members = block->Elements();
+  block->size = members.size() <= kSmallObject ? SortSmallObject(members) : SortLargeObject(members);
   return v;
 }
 
@@ -237,8 +277,6 @@ Value& Value::operator=(Value&& other) noexcept {
   }
   return *this;
 }
-
-Value::~Value() { Release(); }
 
 void Value::CopyFrom(const Value& other) {
   std::memcpy(bytes_, other.bytes_, sizeof bytes_);
@@ -331,14 +369,10 @@ double Value::AsNumber() const noexcept {
   return number;
 }
 
-std::string_view Value::AsText() const noexcept {
-  if (!IsText()) return {};
-  if (bytes_[1] == kHeapText) {
-    std::uint64_t length = 0;
-    for (int i = 5; i >= 0; --i) length = length << 8 | bytes_[2 + i];
-    return {Pointer<char>(), static_cast<std::size_t>(length)};
-  }
-  return {reinterpret_cast<const char*>(bytes_ + 2), bytes_[1]};
+std::string_view Value::HeapText() const noexcept {
+  std::uint64_t length = 0;
+  for (int i = 5; i >= 0; --i) length = length << 8 | bytes_[2 + i];
+  return {Pointer<char>(), static_cast<std::size_t>(length)};
 }
 
 std::size_t Value::size() const noexcept {

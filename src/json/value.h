@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,7 +56,9 @@ class Value {
   Value(Value&& other) noexcept;
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
-  ~Value();
+  ~Value() {
+    if (OwnsMemory()) Release();
+  }
 
   Kind kind() const noexcept { return static_cast<Kind>(bytes_[0]); }
   bool IsNull() const noexcept { return kind() == Kind::kNull; }
@@ -72,7 +75,11 @@ class Value {
   // The number; 0 for other kinds.
   double AsNumber() const noexcept;
   // The text's bytes; empty for other kinds. Valid while the value lives unchanged.
-  std::string_view AsText() const noexcept;
+  std::string_view AsText() const noexcept {
+    if (!IsText()) return {};
+    if (bytes_[1] != kHeapText) return {reinterpret_cast<const char*>(bytes_ + 2), bytes_[1]};
+    return HeapText();
+  }
 
   // Number of array elements or object members; 0 for other kinds.
   std::size_t size() const noexcept;
@@ -122,10 +129,19 @@ class Value {
   void Reset() noexcept {
     for (auto& b : bytes_) b = 0;
   }
+  // Whether a heap text or a present, non-empty container is held.
+  bool OwnsMemory() const noexcept {
+    return kind() >= Kind::kText && (kind() != Kind::kText || bytes_[1] == kHeapText) && Pointer<void>() != nullptr;
+  }
+  std::string_view HeapText() const noexcept;
   void Release() noexcept;
   void CopyFrom(const Value& other);
   template <typename T>
-  T* Pointer() const noexcept;
+  T* Pointer() const noexcept {
+    T* pointer;
+    std::memcpy(&pointer, bytes_ + 8, sizeof pointer);
+    return pointer;
+  }
   template <typename T>
   void SetPointer(T* pointer) noexcept;
   ItemBlock& EnsureArray(std::size_t room);

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "json/scan.h"
 #include "json/utf8.h"
 
 namespace json {
@@ -29,6 +30,69 @@ constexpr std::array<std::uint8_t, 256> MakeTextClasses() {
 constexpr std::array<std::uint8_t, 256> kTextClass = MakeTextClasses();
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Writes `\u` and four lower-case hexadecimal digits at `out`; returns the end.
+char* WriteUnicodeEscape(char* out, std::uint32_t unit) noexcept {
+  out[0] = '\\';
+  out[1] = 'u';
+  out[2] = kHexDigits[(unit >> 12) & 0xf];
+  out[3] = kHexDigits[(unit >> 8) & 0xf];
+  out[4] = kHexDigits[(unit >> 4) & 0xf];
+  out[5] = kHexDigits[unit & 0xf];
+  return out + 6;
+}
+
+// Writes the escaped form of text[0, end) at `out`, which has room for six
+// bytes per text byte; returns the end.
+char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
+  for (;;) {
+    // Copy eight plain bytes at a time, then the rest one by one.
+    while (end - p >= 8) {
+      const std::uint64_t word = scan::Load(p);
+      if (HasTextSpecial(word)) break;
+      std::memcpy(out, &word, sizeof word);
+      out += 8;
+      p += 8;
+    }
+    while (p != end && kTextClass[static_cast<unsigned char>(*p)] == kAsIs) *out++ = *p++;
+    if (p == end) break;
+    const auto byte = static_cast<unsigned char>(*p);
+    switch (kTextClass[byte]) {
+      case kShortEscape:
+        *out++ = '\\';
+        switch (byte) {
+          case '\b': *out++ = 'b'; break;
+          case '\f': *out++ = 'f'; break;
+          case '\n': *out++ = 'n'; break;
+          case '\r': *out++ = 'r'; break;
+          case '\t': *out++ = 't'; break;
+          default: *out++ = static_cast<char>(byte); break;  // " and backslash
+        }
+        ++p;
+        break;
+      case kUnicodeEscape:
+        out = WriteUnicodeEscape(out, byte);
+        ++p;
+        break;
+      default: {
+        const std::size_t length = Utf8SequenceLength(p, end);
+        if (length == 0) {
+          out = WriteUnicodeEscape(out, kReplacementCharacter);
+          ++p;
+        } else if (length == 3 && byte == 0xe2 && static_cast<unsigned char>(p[1]) == 0x80 &&
+                   (static_cast<unsigned char>(p[2]) & 0xfe) == 0xa8) {
+          out = WriteUnicodeEscape(out, static_cast<unsigned char>(p[2]) == 0xa8 ? 0x2028 : 0x2029);
+          p += 3;
+        } else {
+          for (std::size_t i = 0; i < length; ++i) *out++ = p[i];
+          p += length;
+        }
+        break;
+      }
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -66,7 +130,6 @@ class Encoder {
   void Grow(std::size_t n);
   bool Open(const Value& value);
   void PutText(std::string_view text);
-  void PutUnicodeEscape(std::uint32_t unit);
   bool PutNumber(double number);
 
   char* data_ = nullptr;
@@ -167,63 +230,23 @@ bool Encoder::Open(const Value& value) {
   return true;
 }
 
-void Encoder::PutUnicodeEscape(std::uint32_t unit) {
-  char* out = Room(6);
-  out[0] = '\\';
-  out[1] = 'u';
-  out[2] = kHexDigits[(unit >> 12) & 0xf];
-  out[3] = kHexDigits[(unit >> 8) & 0xf];
-  out[4] = kHexDigits[(unit >> 4) & 0xf];
-  out[5] = kHexDigits[unit & 0xf];
-  size_ += 6;
-}
-
 void Encoder::PutText(std::string_view text) {
+  // Room is taken per piece so that a long text does not ask for six times
+  // its size at once.
+  constexpr std::size_t kPiece = 1 << 16;
   Put('"');
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end) {
-    const char* run = p;
-    while (p != end && kTextClass[static_cast<unsigned char>(*p)] == kAsIs) ++p;
-    Put(std::string_view(run, static_cast<std::size_t>(p - run)));
-    if (p == end) break;
-    const auto byte = static_cast<unsigned char>(*p);
-    switch (kTextClass[byte]) {
-      case kShortEscape: {
-        char* out = Room(2);
-        out[0] = '\\';
-        switch (byte) {
-          case '\b': out[1] = 'b'; break;
-          case '\f': out[1] = 'f'; break;
-          case '\n': out[1] = 'n'; break;
-          case '\r': out[1] = 'r'; break;
-          case '\t': out[1] = 't'; break;
-          default: out[1] = static_cast<char>(byte); break;  // " and backslash
-        }
-        size_ += 2;
-        ++p;
-        break;
-      }
-      case kUnicodeEscape:
-        PutUnicodeEscape(byte);
-        ++p;
-        break;
-      default: {
-        const std::size_t length = Utf8SequenceLength(p, end);
-        if (length == 0) {
-          PutUnicodeEscape(kReplacementCharacter);
-          ++p;
-        } else if (length == 3 && byte == 0xe2 && static_cast<unsigned char>(p[1]) == 0x80 &&
-                   (static_cast<unsigned char>(p[2]) == 0xa8 || static_cast<unsigned char>(p[2]) == 0xa9)) {
-          PutUnicodeEscape(static_cast<unsigned char>(p[2]) == 0xa8 ? 0x2028 : 0x2029);
-          p += 3;
-        } else {
-          Put(std::string_view(p, length));
-          p += length;
-        }
-        break;
-      }
+    std::size_t piece = std::min<std::size_t>(kPiece, static_cast<std::size_t>(end - p));
+    // Never split a UTF-8 sequence between pieces.
+    while (piece < static_cast<std::size_t>(end - p) && piece > kPiece - 4 &&
+           (static_cast<unsigned char>(p[piece]) & 0xc0) == 0x80) {
+      --piece;
     }
+    char* out = Room(6 * piece);
+    size_ += static_cast<std::size_t>(WriteEscaped(out, p, p + piece) - out);
+    p += piece;
   }
   Put('"');
 }
