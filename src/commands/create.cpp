@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "commands/node.h"
 #include "commands/root.h"
 #include "helpers/http.h"
@@ -19,15 +17,9 @@ cli::Error CreateDownload(cli::Command& cmd, const cli::Args&) {
   const models::Command& record = models::CreateDownloadCmd;
   if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
   std::string localPath = helpers::Settings().GetString("local-path");
-  std::string remotePath = helpers::Settings().GetString("remote-path");
-  if (remotePath.empty() || remotePath[0] != '/') {
-    helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
-  }
-  std::string url = helpers::ServiceBaseAddress();
-  auto slashes = std::count(remotePath.begin(), remotePath.end(), '/');
-  if (slashes == 2) url += "/zip" + remotePath;
-  if (slashes == 3) url += "/bin" + remotePath;
-  helpers::SaveResult saved = helpers::MakeGetRequestAndSaveBinary(url, localPath);
+  auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/zip", "/bin");
+  if (!url) helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
+  helpers::SaveResult saved = helpers::MakeGetRequestAndSaveBinary(*url, localPath);
   if (saved.error) helpers::Fatalln(*saved.error);
   json::Value payload = json::Value::Object();
   payload.Set("filename", saved.path);

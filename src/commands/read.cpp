@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "commands/node.h"
 #include "commands/root.h"
 #include "helpers/http.h"
@@ -30,26 +28,18 @@ void FetchAndPrint(cli::Command& cmd, const models::Command& record, const std::
 cli::Error ReadDetails(cli::Command& cmd, const cli::Args&) {
   const models::Command& record = models::ReadDetailsCmd;
   if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
-  std::string remotePath = helpers::Settings().GetString("remote-path");
-  if (remotePath.empty() || remotePath[0] != '/') helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId}");
-  std::string url = helpers::ServiceBaseAddress();
-  if (std::count(remotePath.begin(), remotePath.end(), '/') == 2) url += "/meta" + remotePath;
-  FetchAndPrint(cmd, record, url, helpers::UnmarshalJSONToMap);
+  auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/meta", "");
+  if (!url) helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId}");
+  FetchAndPrint(cmd, record, *url, helpers::UnmarshalJSONToMap);
   return std::nullopt;
 }
 
 cli::Error ReadFiles(cli::Command& cmd, const cli::Args&) {
   const models::Command& record = models::ReadFilesCmd;
   if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
-  std::string remotePath = helpers::Settings().GetString("remote-path");
-  if (remotePath.empty() || remotePath[0] != '/') {
-    helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
-  }
-  std::string url = helpers::ServiceBaseAddress();
-  auto slashes = std::count(remotePath.begin(), remotePath.end(), '/');
-  if (slashes == 2) url += "/entries" + remotePath;
-  if (slashes == 3) url += "/entry" + remotePath;
-  FetchAndPrint(cmd, record, url, helpers::UnmarshalJSONToMap);
+  auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/entries", "/entry");
+  if (!url) helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
+  FetchAndPrint(cmd, record, *url, helpers::UnmarshalJSONToMap);
   return std::nullopt;
 }
 

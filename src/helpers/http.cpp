@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -100,6 +101,16 @@ std::string RequestFailure(const net::Failure& failure) {
 }  // namespace
 
 std::string ServiceBaseAddress() { return std::string(ZELK_SERVICE_ORIGIN) + "/leet/search"; }
+
+std::optional<std::string> RemotePathAddress(std::string_view remotePath, std::string_view twoSlashWord,
+                                             std::string_view threeSlashWord) {
+  if (remotePath.empty() || remotePath[0] != '/') return std::nullopt;
+  auto slashes = std::count(remotePath.begin(), remotePath.end(), '/');
+  std::string_view word = slashes == 2 ? twoSlashWord : slashes == 3 ? threeSlashWord : std::string_view();
+  std::string address = ServiceBaseAddress();
+  if (!word.empty()) address.append(word).append(remotePath);
+  return address;
+}
 
 GetResult MakeGetRequest(std::string_view url) {
   MemorySink sink;

@@ -13,6 +13,13 @@ namespace helpers {
 // The service base address: the build's origin followed by "/leet/search".
 std::string ServiceBaseAddress();
 
+// The address of a remote path: the base address, the endpoint word for the
+// path's count of "/" (two or three; an empty word serves no path), and the
+// path unchanged; the base address alone for any other count. Nothing when the
+// path does not begin with "/".
+std::optional<std::string> RemotePathAddress(std::string_view remotePath, std::string_view twoSlashWord,
+                                             std::string_view threeSlashWord);
+
 struct GetResult {
   std::string body;                  // empty on failure
   std::optional<std::string> error;  // "request failed (setup|create): ..." or "response failed (read): ..."

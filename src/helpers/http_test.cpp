@@ -51,6 +51,22 @@ TEST(ServiceBaseAddress, IsAnHttpsOriginWithTheSearchPath) {
   EXPECT_TRUE(base.ends_with("/leet/search")) << base;
 }
 
+TEST(RemotePathAddress, ChoosesTheEndpointBySlashCount) {
+  std::string base = ServiceBaseAddress();
+  struct Case {
+    const char* path;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"/242855/1", base + "/entries/242855/1"}, {"/242855/1/0", base + "/entry/242855/1/0"},
+      {"/242855/1/", base + "/entry/242855/1/"}, {"/242855", base},
+      {"/2/1/0/7", base},                        {"//", base + "/entries//"},
+      {"/a b/%zz", base + "/entries/a b/%zz"},   {"242855/1", std::nullopt},
+      {"", std::nullopt},                        {" /1/2", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemotePathAddress(c.path, "/entries", "/entry"), c.expected) << c.path;
+  EXPECT_EQ(RemotePathAddress("/1/2/3", "/meta", ""), base);
+}
+
 TEST(MakeGetRequest, ReportsAnUnparsableAddressAsSetupFailure) {
   GetResult result = MakeGetRequest("https://svc.invalid/leet/search/meta/%zz/1");
   EXPECT_EQ(result.error, "request failed (setup): parse \"https://svc.invalid/leet/search/meta/%zz/1\": "
