@@ -303,6 +303,8 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
   easy.Set(CURLOPT_HTTP_VERSION,
            static_cast<long>(url.scheme == "https" ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
   easy.Set(CURLOPT_PROXY, proxy.address.c_str());
+  // The choice above is final: libcurl must not apply NO_PROXY by its own rules.
+  easy.Set(CURLOPT_NOPROXY, "");
   easy.Set(CURLOPT_PROXYUSERNAME, proxy.hasCredentials ? proxy.username.c_str() : nullptr);
   easy.Set(CURLOPT_PROXYPASSWORD, proxy.hasCredentials ? proxy.password.c_str() : nullptr);
   easy.Set(CURLOPT_HEADERDATA, &exchange);

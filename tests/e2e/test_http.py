@@ -309,3 +309,11 @@ def test_http_proxy_and_cgi_rule(zelk, service):
     assert (result.status, result.out) == (1, b"")
     assert fatal_message(result.err).startswith('request failed (create): Get "http://files.example.test/get": ')
     assert len(service.requests) == 3
+
+
+def test_loopback_is_reached_directly(zelk, service):
+    service.answer(redirect(f"{service.https_base}/direct"), json_answer('{"direct":1}'))
+    result = zelk(*DETAILS, env=service.env(NO_PROXY="", no_proxy="nothing.test"))
+    assert b'"body":{"direct":1}' in result.out, result
+    assert [(r.scheme, r.proxy) for r in service.requests] == [("https", "main"), ("https", "")]
+    assert service.requests[1].header("Referer") == f"{service.origin}{BASE}/meta/1/2"
