@@ -289,9 +289,9 @@ class Service:
         self._serve_http(conn, "http", f"{LOOPBACK}:{conn.getsockname()[1]}", "", "")
 
     def _serve_tls(self, conn):
+        authority = f"{LOOPBACK}:{conn.getsockname()[1]}"
         tls = self._authority().context(LOOPBACK, self.alpn).wrap_socket(conn, server_side=True)
-        self._serve_http(tls, "https", f"{LOOPBACK}:{conn.getsockname()[1]}", "",
-                         tls.selected_alpn_protocol() or "")
+        self._serve_http(tls, "https", authority, "", tls.selected_alpn_protocol() or "")
 
     def _serve_proxy(self, conn, name):
         head, rest = _read_head(conn)
