@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <strings.h>
 
@@ -165,16 +166,29 @@ struct Exchange {
   }
 };
 
+// Exceptions must not cross libcurl's C frames: one stops the transfer instead.
+template <class Take>
+size_t Guarded(Exchange* exchange, size_t length, Take take) noexcept {
+  try {
+    return take() ? length : 0;
+  } catch (const std::exception& error) {
+    if (!exchange->failure) exchange->failure = Failure{Stage::kReceive, error.what()};
+  } catch (...) {
+    if (!exchange->failure) exchange->failure = Failure{Stage::kReceive, "unexpected failure"};
+  }
+  return 0;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   size_t length = size * count;
-  return exchange->TakeHeaderLine(std::string_view(data, length)) ? length : 0;
+  return Guarded(exchange, length, [&] { return exchange->TakeHeaderLine(std::string_view(data, length)); });
 }
 
 size_t OnContent(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   size_t length = size * count;
-  return exchange->TakeContent(std::string_view(data, length)) ? length : 0;
+  return Guarded(exchange, length, [&] { return exchange->TakeContent(std::string_view(data, length)); });
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -322,6 +336,10 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
   }
   if (exchange.failure) {
     result.failure = exchange.failure;
+    // A failure before the head was complete belongs to the exchange, not to the content.
+    if (result.failure->stage == Stage::kReceive && !exchange.headDone) {
+      result.failure = Failure{Stage::kSend, GetMessage(url, result.failure->message)};
+    }
     return result;
   }
   if (code != CURLE_OK) {
