@@ -276,6 +276,18 @@ def test_bash_script_loaded_on_demand_in_every_new_shell(shell_env):
     assert got == [["read", "run"]]
 
 
+def test_bash_script_without_bash_completion(shell_env, tmp_path):
+    need("bash")
+    path = tmp_path / "zelk.bash"
+    path.write_bytes(script(shell_env, "bash"))
+    program = (f"set -u; source {path}\n"
+               "COMP_WORDS=(zelk read d) COMP_CWORD=2 COMP_LINE='zelk read d' COMP_POINT=11\n"
+               "__zelk_complete zelk d read; printf '%s\\n' \"${COMPREPLY[@]}\"\n")
+    r = subprocess.run(["bash", "--norc", "--noprofile", "-c", program], env=shell_env,
+                       capture_output=True, timeout=60)
+    assert (r.returncode, r.stdout, r.stderr) == (0, b"details\n", b"")
+
+
 def test_bash_lists_descriptions_unless_turned_off(shell_env, tmp_path):
     with_notes = tmp_path / "with.bash"
     with_notes.write_bytes(script(shell_env, "bash"))
