@@ -85,6 +85,38 @@ TEST(WriterTest, EscapesTexts) {
   }
 }
 
+// `body` between quotation marks.
+std::string Quoted(std::string_view body) {
+  std::string text(1, '"');
+  text.append(body).push_back('"');
+  return text;
+}
+
+// Long texts are escaped piece by piece; no character may be cut in two.
+TEST(WriterTest, LongTextsKeepCharactersWholeAcrossPieces) {
+  const std::string_view separator = "\xe2\x80\xa8";
+  for (std::size_t pad = 65530; pad < 65540; ++pad) {
+    const std::string padding(pad, 'a');
+    for (std::string_view tail : {"\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9d\x84\x9e"}) {
+      std::string text = padding;
+      text.append(tail).push_back('z');
+      ASSERT_EQ(ToText(Value(text)), Quoted(text)) << pad;
+    }
+    std::string text = padding;
+    text.append(separator);
+    std::string expected = padding;
+    expected.append("\\u2028");
+    ASSERT_EQ(ToText(Value(text)), Quoted(expected)) << pad;
+    text = padding;
+    expected = padding;
+    for (int i = 0; i < 5; ++i) {
+      text.push_back('\x80');
+      expected.append("\\ufffd");
+    }
+    ASSERT_EQ(ToText(Value(text)), Quoted(expected)) << pad;
+  }
+}
+
 TEST(WriterTest, SortsKeysByTheirOwnBytesNotTheirEscapedForm) {
   Value object = Value::Object();
   object["b"] = 1;
