@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  if (FILE* out = std::fopen(argv[1], "w")) { std::fprintf(out, "%ld\n", usage.ru_maxrss); std::fclose(out); }
+  double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  if (FILE* out = std::fopen(argv[1], "w")) { std::fprintf(out, "%ld %.6f\n", usage.ru_maxrss, cpu); std::fclose(out); }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 """
@@ -114,14 +116,15 @@ class Runner:
         self.report = self.directory / "maxrss.txt"
 
     def timed(self, argv, env, cwd=None):
-        """Runs a process; (wall seconds, peak RSS in KiB)."""
+        """Runs a process; (wall seconds, peak RSS in KiB, CPU seconds)."""
         start = time.perf_counter()
         proc = subprocess.run([self.helper, str(self.report), *argv], env=env, cwd=cwd,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         elapsed = time.perf_counter() - start
         if proc.returncode != 0:
             raise SystemExit(f"{argv[0]} failed: {proc.stderr.decode(errors='replace')}")
-        return elapsed, int(self.report.read_text())
+        rss, cpu = self.report.read_text().split()
+        return elapsed, int(rss), float(cpu)
 
 
 def compile_program(directory, name, source_text):
@@ -170,7 +173,7 @@ def main():
                 for name, argv in (
                         ("zelk", [zelk, "create", "download", "-p", "/1/2", "-l", str(out)]),
                         ("curl", curl_base + ["-o", str(out / "curl.bin"), f"{url}/zip/1/2"])):
-                    elapsed, peak = runner.timed(argv, env)
+                    elapsed, peak, _ = runner.timed(argv, env)
                     best[name] = min(best.get(name, elapsed), elapsed)
                     rss[name] = max(rss.get(name, 0), peak)
                     saved = out / ("blob.bin" if name == "zelk" else "curl.bin")
@@ -182,25 +185,32 @@ def main():
             print(f"{'':>9} zelk/curl throughput: {ratio:.2f}x")
         print()
 
-        print("== start-up: zelk version cli vs a bare C++ program (median wall time)")
+        print("== start-up: zelk version cli vs a bare C++ program (medians)")
         bare = compile_program(directory, "bare", '#include <cstdio>\nint main() { std::puts("{}"); }\n')
-        times = {"zelk": [], "bare": []}
-        for _ in range(args.start_runs):
-            times["zelk"].append(runner.timed([zelk, "version", "cli"], env)[0])
-            times["bare"].append(runner.timed([bare], env)[0])
-        median = {k: statistics.median(v) * 1000 for k, v in times.items()}
-        print(f"zelk version cli {median['zelk']:.2f} ms, bare program {median['bare']:.2f} ms, "
-              f"ratio {median['zelk'] / median['bare']:.2f}x")
+        compare(runner, env, args.start_runs, {"zelk": [zelk, "version", "cli"], "bare": [bare]})
         print()
 
-        print("== one small request: whole process time (median)")
-        times = {"zelk": [], "curl": []}
-        for _ in range(args.small_runs):
-            times["zelk"].append(runner.timed([zelk, "read", "details", "-p", "/1/2"], env)[0])
-            times["curl"].append(runner.timed(curl_base + ["-o", "/dev/null", f"{url}/meta/1/2"], env)[0])
-        median = {k: statistics.median(v) * 1000 for k, v in times.items()}
-        print(f"zelk read details {median['zelk']:.1f} ms, curl -s {median['curl']:.1f} ms, "
-              f"ratio {median['zelk'] / median['curl']:.2f}x")
+        print("== one small request: whole process (medians)")
+        compare(runner, env, args.small_runs, {
+            "zelk": [zelk, "read", "details", "-p", "/1/2"],
+            "curl": curl_base + ["-o", "/dev/null", f"{url}/meta/1/2"]})
+
+
+def compare(runner, env, runs, commands):
+    """Runs the commands alternately and prints median wall and CPU time of each and their ratios."""
+    wall = {name: [] for name in commands}
+    cpu = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            elapsed, _, seconds = runner.timed(argv, env)
+            wall[name].append(elapsed)
+            cpu[name].append(seconds)
+    first, second = commands
+    for name in commands:
+        print(f"{name:>5}: wall {statistics.median(wall[name]) * 1000:7.2f} ms, "
+              f"CPU {statistics.median(cpu[name]) * 1000:7.2f} ms")
+    print(f"{first}/{second}: wall {statistics.median(wall[first]) / statistics.median(wall[second]):.2f}x, "
+          f"CPU {statistics.median(cpu[first]) / max(statistics.median(cpu[second]), 1e-6):.2f}x")
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ namespace net {
 
 SharedLibrary::SharedLibrary(const char* fileName) {
   // RTLD_NODELETE: libraries such as TLS stacks must not be unmapped at exit.
-  handle_ = dlopen(fileName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  handle_ = dlopen(fileName, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
   if (handle_ == nullptr) {
     const char* why = dlerror();
     error_ = std::string("cannot load ") + fileName + ": " + (why ? why : "unknown error");
