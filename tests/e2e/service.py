@@ -26,7 +26,6 @@ from collections import deque
 from dataclasses import dataclass, field
 from pathlib import Path
 
-import pytest
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
@@ -384,12 +383,18 @@ def demo_routes(service):
         headers=[("Content-Disposition", "attachment; filename=demo.bin")], body=b"demo"))
 
 
-@pytest.fixture
-def service(tmp_path_factory):
-    """A fresh fake service for one test."""
-    svc = Service(tmp_path_factory.mktemp("service"))
-    yield svc
-    svc.close()
+try:
+    import pytest
+except ImportError:  # run as a program without pytest installed
+    pytest = None
+
+if pytest is not None:
+    @pytest.fixture
+    def service(tmp_path_factory):
+        """A fresh fake service for one test."""
+        svc = Service(tmp_path_factory.mktemp("service"))
+        yield svc
+        svc.close()
 
 
 def main():
