@@ -146,6 +146,8 @@ TEST(ReaderTest, LimitsNestingToTenThousandLevels) {
   const std::optional<Value> deep = Parse(Nested(kMaxDepth, "[", "", "]"));
   ASSERT_TRUE(deep.has_value());
   EXPECT_EQ(ToText(*deep), Nested(kMaxDepth, "[", "", "]"));
+  const Value copy = *deep;
+  EXPECT_EQ(copy, *deep);
 }
 
 TEST(ReaderTest, DecodedValuesHaveTheirKinds) {

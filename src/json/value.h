@@ -7,7 +7,7 @@
 // - Texts are byte strings; the writer escapes bytes that are not UTF-8.
 // - A Value is a 16-byte value type; copies are deep, moves are cheap.
 //   Destroying, comparing and writing do not recurse on the machine stack
-//   per nesting level.
+//   per nesting level; copying does (fine for the reader's 10,000 levels).
 #pragma once
 
 #include <concepts>
