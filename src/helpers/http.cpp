@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "helpers/progress.h"
 #include "models/agent.h"
 #include "net/client.h"
 
@@ -128,7 +129,8 @@ SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view lo
   net::Request request = ServiceRequest(url);
   request.fields.push_back({"Accept", "application/octet-stream"});
   FileSink sink(localPath);
-  std::optional<net::Failure> failure = net::Get(request, sink);
+  ProgressSink shown(sink);  // a progress line while it downloads, on a terminal only
+  std::optional<net::Failure> failure = net::Get(request, shown);
   SaveResult result;
   if (!failure) {
     result.path = sink.path;
