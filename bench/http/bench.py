@@ -185,9 +185,13 @@ def main():
             print(f"{'':>9} zelk/curl throughput: {ratio:.2f}x")
         print()
 
-        print("== start-up: zelk version cli vs a bare C++ program (medians)")
-        bare = compile_program(directory, "bare", '#include <cstdio>\nint main() { std::puts("{}"); }\n')
+        print("== start-up: zelk version cli vs bare programs (medians)")
+        # A bare program that loads the C++ runtime, as zelk does, and one that needs only libc
+        # (the linker drops libstdc++ when nothing uses it).
+        bare = compile_program(directory, "bare", '#include <iostream>\nint main() { std::cout << "{}\\n"; }\n')
         compare(runner, env, args.start_runs, {"zelk": [zelk, "version", "cli"], "bare": [bare]})
+        bare_c = compile_program(directory, "bare_c", '#include <cstdio>\nint main() { std::puts("{}"); }\n')
+        compare(runner, env, args.start_runs, {"zelk": [zelk, "version", "cli"], "bare-libc": [bare_c]})
         print()
 
         print("== one small request: whole process (medians)")
