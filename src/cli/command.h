@@ -56,6 +56,8 @@ class Command {
   bool hidden = false;
   Action run;
   ActionE run_e;
+  // The word that named this node in the current run (its name or an alias).
+  std::string called_as;
   // Switches flag parsing off: every word after the command path is positional.
   bool disable_flag_parsing = false;
   // Leaves " [flags]" off the use line of the node's usage block.

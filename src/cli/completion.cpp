@@ -127,15 +127,13 @@ std::unique_ptr<Command> NewCompleteRequestCommand(Command& root, Output output)
   request->aliases = {std::string(kCompleteRequestNoDescName)};
   request->hidden = true;
   request->disable_flag_parsing = true;
-  // With flag parsing off the framework adds no help flag; the node still has one.
-  request->LocalFlags().AddBool("help", "h", false, "help for " + std::string(kCompleteRequestName));
   request->args_check = [](Command&, const Args& words) -> Error {
     if (!words.empty()) return std::nullopt;
     return "requires at least 1 arg(s), only received 0";
   };
-  request->run = [&root, output](Command&, const Args& words) {
+  request->run = [&root, output](Command& self, const Args& words) {
     Completions completions = Complete(root, words);
-    output.out(FormatCompletions(completions, true));
+    output.out(FormatCompletions(completions, self.called_as != kCompleteRequestNoDescName));
     output.err("Completion ended with directive: " + DirectiveNames(completions.directive) + "\n");
   };
   return request;

@@ -30,7 +30,7 @@ std::unique_ptr<Command> NewHelpCommand(Command& root, const Output& output) {
 void AddFrameworkCommands(Command& root, const Output& output) {
   if (!root.FindChild("help")) root.AddOwnedCommand(NewHelpCommand(root, output));
   if (!root.FindChild("completion")) {
-    Command& completion = root.AddOwnedCommand(NewCompletionCommand(root));
+    Command& completion = root.AddOwnedCommand(NewCompletionCommand(root, output));
     completion.hidden = root.hide_completion_command;
   }
 }
@@ -41,7 +41,7 @@ Error ExecuteArgs(Command& root, const Args& args, const Output& output) {
   AddFrameworkCommands(root, output);
 
   // The completion-request command exists only in runs that name it.
-  Command& request = root.AddOwnedCommand(NewCompleteRequestCommand(root));
+  Command& request = root.AddOwnedCommand(NewCompleteRequestCommand(root, output));
   Resolution found = Resolve(root, args);
   if (found.node != &request) root.RemoveCommand(request);
 
@@ -59,10 +59,10 @@ Error ExecuteArgs(Command& root, const Args& args, const Output& output) {
   };
 
   Args positional;
+  node.InitHelpFlag();
   if (node.disable_flag_parsing) {
     positional = found.rest;
   } else {
-    node.InitHelpFlag();
     if (Error e = ParseFlags(node, found.rest, positional)) return fail(*e);
     if (const Flag* help = node.FindFlag("help"); help && help->value == "true") {
       output.out(HelpText(node));

@@ -169,8 +169,6 @@ def test_request_loads_no_http_stack(zelk):
     assert b"libcurl" not in r.err and b"libssl" not in r.err
 
 
-@pytest.mark.xfail(reason="the framework does not yet tell an action which word named its node",
-                   strict=False)
 def test_request_alias_leaves_descriptions_out(zelk):
     r = zelk("__completeNoDesc", "r")
     assert (r.status, r.out) == (0, b"read\nrun\n:1\n")
