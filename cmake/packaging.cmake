@@ -62,7 +62,16 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
   execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
                   OUTPUT_VARIABLE zelk_deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE
                   ERROR_QUIET RESULT_VARIABLE zelk_deb_arch_rc)
-  if(zelk_deb_arch_rc EQUAL 0 AND zelk_deb_arch)
+  if(NOT zelk_deb_arch_rc EQUAL 0 OR NOT zelk_deb_arch)
+    # Without dpkg-dev: the triplets this project cross-builds for.
+    set(zelk_deb_arches arm-linux-gnueabihf armhf aarch64-linux-gnu arm64 x86_64-linux-gnu amd64)
+    list(FIND zelk_deb_arches ${CMAKE_LIBRARY_ARCHITECTURE} zelk_triplet_at)
+    if(zelk_triplet_at GREATER_EQUAL 0)
+      math(EXPR zelk_triplet_at "${zelk_triplet_at} + 1")
+      list(GET zelk_deb_arches ${zelk_triplet_at} zelk_deb_arch)
+    endif()
+  endif()
+  if(zelk_deb_arch)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${zelk_deb_arch})
   endif()
 endif()
@@ -70,16 +79,23 @@ endif()
 # Runtime dependencies: dpkg-shlibdeps finds the libraries the program links (libc6,
 # libstdc++6, libgcc-s1, ...). libcurl and zlib are opened at request time and so are
 # invisible to it: declare them here, libcurl at least in the version built against.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+find_program(ZELK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ZELK_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(zelk_linked_depends "")
+else()
+  # Without dpkg-dev: what the program links, as Debian 12 names and versions it.
+  set(zelk_linked_depends ", libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 11), libyaml-0-2")
+endif()
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --modversion libcurl
                   OUTPUT_VARIABLE zelk_curl_version OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 if(zelk_curl_version)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= ${zelk_curl_version}), zlib1g")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= ${zelk_curl_version}), zlib1g${zelk_linked_depends}")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, zlib1g")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, zlib1g${zelk_linked_depends}")
 endif()
 # HTTPS needs the system's trusted root certificates.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
