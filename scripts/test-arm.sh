@@ -13,9 +13,10 @@ echo "-- cross build (build-arm)"
 scripts/build-arm.sh -DZELK_WERROR=ON
 bin=$root/build-arm/src/zelk
 kind=$(file -b "$bin")
-case $kind in
-  *"ARM, EABI5"*) echo "build-arm/src/zelk: ${kind%%, BuildID*}" ;;
-  *) echo "build-arm/src/zelk is not an ARM EABI5 program: $kind" >&2; exit 1 ;;
+flags=$(readelf -h "$bin" | sed -n 's/^ *Flags: *//p')
+case "$kind / $flags" in
+  *"ARM, EABI5"*"hard-float ABI"*) echo "build-arm/src/zelk: ${kind%%, BuildID*}; $flags" ;;
+  *) echo "build-arm/src/zelk is no ARM EABI5 hard-float program: $kind / $flags" >&2; exit 1 ;;
 esac
 
 # check_deb <build dir> <arch> <runner...>: makes the build's .deb with CPack and checks
