@@ -4,9 +4,30 @@
 
 namespace net {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// RTLD_NODELETE: libraries such as TLS stacks must not be unmapped at exit.
+// RTLD_DEEPBIND: the library's symbols are looked up in its own dependencies
+// first, which spares searching this program's C++ runtime for each of them;
+// the sanitizer runtime cannot work with it.
+constexpr int kOpenFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE | (kSanitized ? 0 : RTLD_DEEPBIND);
+
+}  // namespace
+
 SharedLibrary::SharedLibrary(const char* fileName) {
-  // RTLD_NODELETE: libraries such as TLS stacks must not be unmapped at exit.
-  handle_ = dlopen(fileName, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+  handle_ = dlopen(fileName, kOpenFlags);
   if (handle_ == nullptr) {
     const char* why = dlerror();
     error_ = std::string("cannot load ") + fileName + ": " + (why ? why : "unknown error");
