@@ -9,7 +9,7 @@ base=(cmake ninja-build g++ pkg-config
       python3 python3-pytest python3-cryptography
       clang-14 libclang-rt-14-dev
       bash bash-completion zsh fish
-      hyperfine jq curl ca-certificates man-db file)
+      hyperfine jq curl ca-certificates man-db file dpkg-dev)
 arm=(g++-arm-linux-gnueabihf qemu-user
      libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf)
 

@@ -1,3 +1,4 @@
+#include "commands/fetch.h"
 #include "commands/node.h"
 #include "commands/root.h"
 #include "helpers/http.h"
@@ -14,16 +15,6 @@ cli::Command readFilesCmd;
 cli::Command readModelsCmd;
 
 namespace {
-
-// Fetches the address and prints the envelope of the decoded answer; ends the process on failure.
-template <class Decode>
-void FetchAndPrint(cli::Command& cmd, const models::Command& record, const std::string& url, Decode decode) {
-  helpers::GetResult answer = helpers::MakeGetRequest(url);
-  if (answer.error) helpers::Fatalln(*answer.error);
-  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags,
-                                                              decode(answer.body), "done"),
-                           silent);
-}
 
 cli::Error ReadDetails(cli::Command& cmd, const cli::Args&) {
   const models::Command& record = models::ReadDetailsCmd;

@@ -1,8 +1,8 @@
+#include "commands/fetch.h"
 #include "commands/node.h"
 #include "commands/root.h"
 #include "helpers/http.h"
 #include "helpers/json.h"
-#include "helpers/log.h"
 #include "helpers/settings.h"
 #include "models/flag.h"
 #include "net/url.h"
@@ -18,13 +18,8 @@ cli::Error RunFilter(cli::Command& cmd, const cli::Args&) {
   const models::Command& record = models::RunFilterCmd;
   if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
   std::string filter = helpers::Settings().GetString("aql-filter");
-  helpers::GetResult answer =
-      helpers::MakeGetRequest(helpers::ServiceBaseAddress() + "/aql?query=" + net::QueryEscape(filter));
-  if (answer.error) helpers::Fatalln(*answer.error);
-  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags,
-                                                              helpers::UnmarshalJSONToSliceOfMap(answer.body),
-                                                              "done"),
-                           silent);
+  FetchAndPrint(cmd, record, helpers::ServiceBaseAddress() + "/aql?query=" + net::QueryEscape(filter),
+                helpers::UnmarshalJSONToSliceOfMap);
   return std::nullopt;
 }
 

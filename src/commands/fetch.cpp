@@ -1,0 +1,25 @@
+#include "commands/fetch.h"
+
+#include "commands/root.h"
+#include "helpers/http.h"
+#include "helpers/json.h"
+#include "helpers/log.h"
+#include "helpers/settings.h"
+
+namespace commands {
+
+void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const std::string& url,
+                   Decoding decode) {
+  json::Value body;
+  {
+    helpers::GetResult answer = helpers::MakeGetRequest(url);
+    if (answer.error) helpers::Fatalln(*answer.error);
+    body = decode(answer.body);
+  }  // the answer's bytes are released before the envelope is written
+  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use},
+                                                              record.RequiredFlags,
+                                                              std::move(body), "done"),
+                           silent);
+}
+
+}  // namespace commands
