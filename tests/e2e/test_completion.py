@@ -226,9 +226,9 @@ BASH_HARNESS = textwrap.dedent(r"""
         [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
         COMP_CWORD=$(( ${{#COMP_WORDS[@]}} - 1 ))
         complete -p zelk >/dev/null 2>&1 || _completion_loader zelk
-        local spec function
-        spec=$(complete -p zelk) || return
-        function=${{spec#*-F }} function=${{function%% *}}
+        local registration function
+        registration=$(complete -p zelk) || return
+        function=${{registration#*-F }} function=${{function%% *}}
         "$function" zelk "${{COMP_WORDS[COMP_CWORD]}}" "${{COMP_WORDS[COMP_CWORD-1]}}"
         printf '%s\n' "${{COMPREPLY[@]}}" "<end>"
     }}
