@@ -1,6 +1,7 @@
 // Decodes a JSON answer file as a list of maps and prints it as one line on
-// standard output, the way a query command does. Phase times and the peak
-// resident size go to standard error as "name seconds" lines.
+// standard output, the way a query command does. Per phase, the wall and CPU
+// (user + system) seconds and the page faults go to standard error, then the
+// peak resident size.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/mman.h>
@@ -15,8 +16,28 @@
 
 namespace {
 
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall clock, CPU time and page faults at one moment.
+struct Mark {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  rusage usage = Usage();
+
+  static rusage Usage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage;
+  }
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// Prints "name wall cpu faults" for the phase that began at `start`.
+void Report(const char* name, const Mark& start) {
+  const Mark now;
+  const double wall = std::chrono::duration<double>(now.wall - start.wall).count();
+  const double cpu = Seconds(now.usage.ru_utime) + Seconds(now.usage.ru_stime) - Seconds(start.usage.ru_utime) -
+                     Seconds(start.usage.ru_stime);
+  std::fprintf(stderr, "%-6s wall %.3f cpu %.3f faults %ld\n", name, wall, cpu,
+               now.usage.ru_minflt - start.usage.ru_minflt);
 }
 
 // The file's bytes, mapped read-only.
@@ -55,26 +76,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ANSWER.json > OUT\n", argv[0]);
     return 2;
   }
-  auto start = std::chrono::steady_clock::now();
+  Mark start;
   MappedFile answer(argv[1]);
   if (!answer.ok()) {
     std::perror(argv[1]);
     return 1;
   }
-  const double read_seconds = Since(start);
-  start = std::chrono::steady_clock::now();
+  Report("read", start);
+  start = Mark();
   json::Value body = helpers::UnmarshalJSONToSliceOfMap(answer.text());
-  const double decode_seconds = Since(start);
+  Report("decode", start);
   answer.Unmap();  // the answer is no longer needed
-  start = std::chrono::steady_clock::now();
+  start = Mark();
   helpers::MarshalAndPrint(body, false);
-  const double write_seconds = Since(start);
-  start = std::chrono::steady_clock::now();
+  Report("write", start);
+  start = Mark();
   body = json::Value();
-  const double free_seconds = Since(start);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::fprintf(stderr, "read %.3f\ndecode %.3f\nwrite %.3f\nfree %.3f\npeak_kb %ld\n", read_seconds,
-               decode_seconds, write_seconds, free_seconds, usage.ru_maxrss);
+  Report("free", start);
+  std::fprintf(stderr, "peak_kb %ld\n", Mark::Usage().ru_maxrss);
   return 0;
 }

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "building the bench program (g++ -O2)"
-g++ -std=c++20 -O2 -DNDEBUG -Isrc src/json/value.cpp src/json/reader.cpp src/json/writer.cpp \
+g++ -std=c++20 -O2 -DNDEBUG -Isrc $(ls src/json/*.cpp | grep -v _test.cpp) \
   src/helpers/json.cpp src/helpers/log.cpp bench/json/roundtrip.cpp -o "$work/roundtrip"
 
 if [ -n "${ZELK_BENCH_ANSWER:-}" ]; then

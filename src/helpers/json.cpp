@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -29,8 +30,12 @@ json::Value UnmarshalJSONToMap(std::string_view jsonStr) {
 json::Value UnmarshalJSONToSliceOfMap(std::string_view jsonStr) {
   std::optional<json::Value> value = json::Parse(jsonStr);
   if (!value || !value->IsArray()) return json::Value::AbsentArray();
-  for (json::Value& item : value->Items()) {
-    if (!item.IsObject()) item = json::Value::AbsentObject();
+  // Look before changing: a decoded tree left as it was is released at once.
+  const auto& items = std::as_const(*value).Items();
+  if (!std::all_of(items.begin(), items.end(), [](const json::Value& item) { return item.IsObject(); })) {
+    for (json::Value& item : value->Items()) {
+      if (!item.IsObject()) item = json::Value::AbsentObject();
+    }
   }
   return std::move(*value);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "json/scan.h"
+#include "json/tree_builder.h"
 #include "json/utf8.h"
 
 namespace json {
@@ -40,17 +41,17 @@ int HexValue(char c) {
   return -1;
 }
 
-// One parse over a text; the values under construction live on `values_`,
+// One parse over a text; the values under construction live in `tree_`,
 // the open containers on `frames_`.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit Parser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()), tree_(text.size()) {}
 
   std::optional<Value> Run();
 
  private:
   struct Frame {
-    std::size_t start;  // index in values_ of the container's first entry
+    std::size_t start;  // tree_ mark of the container's first entry
     bool object;
   };
 
@@ -60,13 +61,11 @@ class Parser {
   bool ParseString();
   bool ParseEscapedString(const char* start);
   bool ParseNumber();
-  bool ParseLiteral(std::string_view word, Value value);
-  void CloseArray();
-  void CloseObject();
+  bool ParseLiteral(std::string_view word);
 
   const char* p_;
   const char* end_;
-  std::vector<Value> values_;
+  detail::TreeBuilder tree_;
   std::vector<Frame> frames_;
   std::string scratch_;
 };
@@ -85,10 +84,14 @@ std::optional<Value> Parser::Run() {
         SkipSpace();
         if (p_ != end_ && *p_ == (object ? '}' : ']')) {
           ++p_;
-          values_.push_back(object ? Value::Object() : Value::Array());
+          if (object) {
+            tree_.PushEmptyObject();
+          } else {
+            tree_.PushEmptyArray();
+          }
           break;
         }
-        frames_.push_back({values_.size(), object});
+        frames_.push_back({tree_.Mark(), object});
         if (object) {
           if (p_ == end_ || *p_ != '"' || !ParseString()) return std::nullopt;
           SkipSpace();
@@ -102,13 +105,9 @@ std::optional<Value> Parser::Run() {
         if (!ParseString()) return std::nullopt;
         break;
       case 't':
-        if (!ParseLiteral("true", Value(true))) return std::nullopt;
-        break;
       case 'f':
-        if (!ParseLiteral("false", Value(false))) return std::nullopt;
-        break;
       case 'n':
-        if (!ParseLiteral("null", Value())) return std::nullopt;
+        if (!ParseLiteral(*p_ == 't' ? "true" : *p_ == 'f' ? "false" : "null")) return std::nullopt;
         break;
       default:
         if (!ParseNumber()) return std::nullopt;
@@ -119,7 +118,7 @@ std::optional<Value> Parser::Run() {
       SkipSpace();
       if (frames_.empty()) {
         if (p_ != end_) return std::nullopt;
-        return std::move(values_.back());
+        return tree_.Finish();
       }
       if (p_ == end_) return std::nullopt;
       const Frame& frame = frames_.back();
@@ -138,36 +137,25 @@ std::optional<Value> Parser::Run() {
       if (*p_ != (frame.object ? '}' : ']')) return std::nullopt;
       ++p_;
       if (frame.object) {
-        CloseObject();
+        tree_.CloseObject(frame.start);
       } else {
-        CloseArray();
+        tree_.CloseArray(frame.start);
       }
+      frames_.pop_back();
     }
   }
 }
 
-void Parser::CloseArray() {
-  const std::size_t start = frames_.back().start;
-  frames_.pop_back();
-  Value array = Value::ArrayFrom(std::span<Value>(values_).subspan(start));
-  values_.resize(start);
-  values_.push_back(std::move(array));
-}
-
-void Parser::CloseObject() {
-  const std::size_t start = frames_.back().start;
-  frames_.pop_back();
-  Value object = Value::ObjectFrom(std::span<Value>(values_).subspan(start));
-  values_.resize(start);
-  values_.push_back(std::move(object));
-}
-
-bool Parser::ParseLiteral(std::string_view word, Value value) {
+bool Parser::ParseLiteral(std::string_view word) {
   if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) {
     return false;
   }
   p_ += word.size();
-  values_.push_back(std::move(value));
+  if (word[0] == 'n') {
+    tree_.PushNull();
+  } else {
+    tree_.PushBoolean(word[0] == 't');
+  }
   return true;
 }
 
@@ -181,7 +169,7 @@ bool Parser::ParseString() {
     if (p_ == end_) return false;
     switch (kStringClass[static_cast<unsigned char>(*p_)]) {
       case kQuote:
-        values_.emplace_back(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+        tree_.PushText(std::string_view(start, static_cast<std::size_t>(p_ - start)));
         ++p_;
         return true;
       case kHigh: {
@@ -221,7 +209,7 @@ bool Parser::ParseEscapedString(const char* start) {
     if (p_ == end_) return false;
     switch (kStringClass[static_cast<unsigned char>(*p_)]) {
       case kQuote:
-        values_.emplace_back(std::string_view(scratch_));
+        tree_.PushText(scratch_);
         ++p_;
         return true;
       case kHigh: {
@@ -333,7 +321,7 @@ bool Parser::ParseNumber() {
     std::int64_t whole = 0;
     for (const char* c = integer; c != integer_end; ++c) whole = whole * 10 + (*c - '0');
     double number = static_cast<double>(whole);
-    values_.emplace_back(negative ? -number : number);
+    tree_.PushNumber(negative ? -number : number);
     return true;
   }
   double number = 0;
@@ -345,14 +333,14 @@ bool Parser::ParseNumber() {
                                            {fraction, static_cast<std::size_t>(fraction_end - fraction)},
                                            exponent_text);
     if (order >= 0) {
-      values_.emplace_back();  // too large for a double
+      tree_.PushNull();  // too large for a double
       return true;
     }
     number = negative ? -0.0 : 0.0;
   } else if (error != std::errc() || stop != p_) {
     return false;
   }
-  values_.emplace_back(number);
+  tree_.PushNumber(number);
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "json/value.h"
 
+#include "json/arena.h"
+#include "json/block.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -12,56 +15,8 @@
 
 namespace json {
 
-// Arrays and objects keep their elements in one heap block each: the count
-// and capacity, then the elements.
-template <typename T>
-struct Value::Block {
-  std::size_t size;
-  std::size_t capacity;
-
-  T* begin() noexcept { return std::launder(reinterpret_cast<T*>(this + 1)); }
-  T* end() noexcept { return begin() + size; }
-  std::span<T> Elements() noexcept { return {begin(), size}; }
-
-  // A block with room for `capacity` elements and none in it.
-  static Block* Allocate(std::size_t capacity) {
-    if (capacity > (SIZE_MAX - sizeof(Block)) / sizeof(T)) throw std::bad_alloc();
-    void* memory = std::malloc(sizeof(Block) + capacity * sizeof(T));
-    if (memory == nullptr) throw std::bad_alloc();
-    return ::new (memory) Block{0, capacity};
-  }
-  // Destroys the elements and frees the block.
-  static void Free(Block* block) noexcept {
-    std::destroy(block->begin(), block->end());
-    std::free(block);
-  }
-  // Moves the elements into a block with room for `capacity`.
-  static Block* Grow(Block* block, std::size_t capacity) {
-    Block* grown = Allocate(capacity);
-    if (block != nullptr) {
-      std::uninitialized_move(block->begin(), block->end(), grown->begin());
-      grown->size = block->size;
-      Free(block);
-    }
-    return grown;
-  }
-  // A deep copy.
-  static Block* Clone(Block* block) {
-    Block* copy = Allocate(block->size);
-    try {
-      for (T& element : block->Elements()) {
-        ::new (static_cast<void*>(copy->end())) T(element);
-        ++copy->size;
-      }
-    } catch (...) {
-      Free(copy);
-      throw;
-    }
-    return copy;
-  }
-};
-
 static_assert(sizeof(Value) == 16);
+static_assert(sizeof(Member) == 2 * sizeof(Value), "a member is a key and a value side by side");
 
 namespace {
 
@@ -75,8 +30,6 @@ char* NewHeapText(std::string_view text) {
   std::memcpy(block, text.data(), text.size());
   return static_cast<char*>(block);
 }
-
-bool KeyLess(const Member& a, const Member& b) noexcept { return a.Key() < b.Key(); }
 
 // A member's place in a sort: the first eight key bytes, big-endian and
 // zero-padded, decide the order wherever they differ.
@@ -98,67 +51,64 @@ bool EntryLess(const SortEntry& a, const SortEntry& b) noexcept {
   return a.key < b.key;
 }
 
-// Members of small objects are sorted through a table of entries on the stack.
+// Members of small objects are sorted through tables on the stack.
 constexpr std::size_t kSmallObject = 32;
 
-// Sorts a small object's members by key, keeping only the last of each
-// repeated key; returns the number of members kept.
-std::size_t SortSmallObject(std::span<Member> members) {
-  SortEntry entries[kSmallObject];
+}  // namespace
+
+std::size_t Value::SortMembers(std::span<Member> members) {
   const std::size_t n = members.size();
+  if (n < 2) return n;
+  SortEntry small_entries[kSmallObject];
+  std::vector<SortEntry> large_entries;
+  SortEntry* entries = small_entries;
+  if (n > kSmallObject) {
+    large_entries.resize(n);
+    entries = large_entries.data();
+  }
   bool ordered = true;
   for (std::size_t i = 0; i < n; ++i) {
     entries[i] = MakeSortEntry(members[i].Key(), i);
     if (i > 0 && ordered) ordered = EntryLess(entries[i - 1], entries[i]);
   }
-  if (ordered) return n;
-  // Stable insertion sort.
-  for (std::size_t i = 1; i < n; ++i) {
-    const SortEntry moving = entries[i];
-    std::size_t j = i;
-    while (j > 0 && EntryLess(moving, entries[j - 1])) {
-      entries[j] = entries[j - 1];
-      --j;
+  if (ordered) return n;  // strictly ascending: no repeated keys either
+  if (n <= kSmallObject) {
+    // Stable insertion sort.
+    for (std::size_t i = 1; i < n; ++i) {
+      const SortEntry moving = entries[i];
+      std::size_t j = i;
+      while (j > 0 && EntryLess(moving, entries[j - 1])) {
+        entries[j] = entries[j - 1];
+        --j;
+      }
+      entries[j] = moving;
     }
-    entries[j] = moving;
+  } else {
+    std::stable_sort(entries, entries + n, EntryLess);
   }
-  // Move the kept members out in order, then back into place.
-  alignas(Member) unsigned char storage[kSmallObject * sizeof(Member)];
-  auto* sorted = reinterpret_cast<Member*>(storage);
+  // Relocate the kept members in order through a buffer, then back into
+  // place; of a repeated key the last one (in text order) is kept.
+  alignas(Member) unsigned char small_buffer[kSmallObject * sizeof(Member)];
+  std::unique_ptr<unsigned char[]> large_buffer;
+  unsigned char* buffer = small_buffer;
+  if (n > kSmallObject) {
+    large_buffer = std::make_unique_for_overwrite<unsigned char[]>(n * sizeof(Member));
+    buffer = large_buffer.get();
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + 1 < n && entries[i].prefix == entries[i + 1].prefix && entries[i].key == entries[i + 1].key) continue;
-    ::new (static_cast<void*>(sorted + kept)) Member(std::move(members[entries[i].index]));
+    Member& member = members[entries[i].index];
+    if (i + 1 < n && entries[i].prefix == entries[i + 1].prefix && entries[i].key == entries[i + 1].key) {
+      std::destroy_at(&member);  // an earlier value of a repeated key
+      continue;
+    }
+    std::memcpy(buffer + kept * sizeof(Member), static_cast<void*>(&member), sizeof(Member));
     ++kept;
   }
-  std::destroy(members.begin(), members.end());  // releases the dropped duplicates
-  std::uninitialized_move(sorted, sorted + kept, members.begin());
-  std::destroy(sorted, sorted + kept);
+  std::memcpy(static_cast<void*>(members.data()), buffer, kept * sizeof(Member));
   return kept;
 }
 
-// The same for objects of any size.
-std::size_t SortLargeObject(std::span<Member> members) {
-  bool ordered = true;
-  for (std::size_t i = 1; i < members.size() && ordered; ++i) ordered = KeyLess(members[i - 1], members[i]);
-  if (ordered) return members.size();
-  std::stable_sort(members.begin(), members.end(), KeyLess);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i].Key() == members[i + 1].Key()) continue;
-    if (kept != i) members[kept] = std::move(members[i]);
-    ++kept;
-  }
-  std::destroy(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
-  return kept;
-}
-
-}  // namespace
-
-template <typename T>
-void Value::SetPointer(T* pointer) noexcept {
-  std::memcpy(bytes_ + 8, &pointer, sizeof pointer);
-}
 
 Value::Value(bool boolean) noexcept {
   Reset();
@@ -247,7 +197,7 @@ Value Value::FromMemberBlock(MemberBlock* block) {
   Value v = Object();
   v.SetPointer(block);  // owned by v from here on
   const std::span<Member> members = block->Elements();
-  block->size = members.size() <= kSmallObject ? SortSmallObject(members) : SortLargeObject(members);
+  block->size = SortMembers(members);
   return v;
 }
 
@@ -256,6 +206,7 @@ Value::Value(const Value& other) { CopyFrom(other); }
 Value::Value(Value&& other) noexcept {
   std::memcpy(bytes_, other.bytes_, sizeof bytes_);
   other.Reset();
+  if (IsBorrowed()) TakeArenaRef();  // taken out of its tree: keep the arena alive
 }
 
 Value& Value::operator=(const Value& other) {
@@ -268,12 +219,12 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
-    // Take the other's bytes first: `other` may live inside this value.
-    unsigned char taken[sizeof bytes_];
-    std::memcpy(taken, other.bytes_, sizeof bytes_);
-    other.Reset();
+    // Take the other first: `other` may live inside this value, and its
+    // arena must outlive the release of this value.
+    Value taken(std::move(other));
     Release();
-    std::memcpy(bytes_, taken, sizeof bytes_);
+    std::memcpy(bytes_, taken.bytes_, sizeof bytes_);
+    taken.Reset();
   }
   return *this;
 }
@@ -282,12 +233,17 @@ void Value::CopyFrom(const Value& other) {
   std::memcpy(bytes_, other.bytes_, sizeof bytes_);
   switch (other.kind()) {
     case Kind::kText:
-      if (other.bytes_[1] == kHeapText) SetPointer(NewHeapText(other.AsText()));
+      if (other.bytes_[1] > kInlineText) {
+        bytes_[1] = kHeapText;
+        SetPointer(NewHeapText(other.AsText()));
+      }
       break;
     case Kind::kArray:
+      bytes_[1] &= kAbsent;
       if (auto* block = other.Pointer<ItemBlock>()) SetPointer(ItemBlock::Clone(block));
       break;
     case Kind::kObject:
+      bytes_[1] &= kAbsent;
       if (auto* block = other.Pointer<MemberBlock>()) SetPointer(MemberBlock::Clone(block));
       break;
     default:
@@ -295,10 +251,46 @@ void Value::CopyFrom(const Value& other) {
   }
 }
 
+detail::Arena* Value::ArenaOf() const noexcept {
+  switch (kind()) {
+    case Kind::kText:
+      if (bytes_[1] == kArenaText || bytes_[1] == kArenaTextRef) {
+        // An arena text is preceded by its arena.
+        detail::Arena* arena;
+        std::memcpy(&arena, Pointer<char>() - sizeof arena, sizeof arena);
+        return arena;
+      }
+      return nullptr;
+    case Kind::kArray:
+      return (bytes_[1] & kInArena) != 0 ? Pointer<ItemBlock>()->arena : nullptr;
+    case Kind::kObject:
+      return (bytes_[1] & kInArena) != 0 ? Pointer<MemberBlock>()->arena : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+void Value::TakeArenaRef() noexcept {
+  ArenaOf()->Ref();
+  if (kind() == Kind::kText) {
+    bytes_[1] = kArenaTextRef;
+  } else {
+    bytes_[1] |= kHoldsRef;
+  }
+}
+
+void Value::MarkMutable() const noexcept {
+  if (kind() >= Kind::kArray && (bytes_[1] & kInArena) != 0) ArenaOf()->MarkMutated();
+}
+
 void Value::Release() noexcept {
   switch (kind()) {
     case Kind::kText:
-      if (bytes_[1] == kHeapText) std::free(Pointer<char>());
+      if (bytes_[1] == kHeapText) {
+        std::free(Pointer<char>());
+      } else if (bytes_[1] == kArenaTextRef) {
+        ArenaOf()->Unref();
+      }
       break;
     case Kind::kArray:
     case Kind::kObject:
@@ -310,20 +302,45 @@ void Value::Release() noexcept {
   Reset();
 }
 
-// Frees a container and everything below it without recursion: nested
-// containers are detached onto a work list before their parent is freed.
+// Releases a container and everything below it without recursion: nested
+// containers are detached onto a work list before their parent is released.
+// A malloc'd block is freed; an arena block stays in its arena, whose values
+// are walked only when something owning memory may have been stored in them.
+// References to arenas are dropped last, as their blocks are walked until then.
 void Value::DestroyTree(Value& root) noexcept {
-  std::vector<Value> pending;
+  struct Detached {
+    alignas(Value) unsigned char bytes[sizeof(Value)];
+  };
+  std::vector<Detached> pending;
+  std::vector<detail::Arena*> unrefs;
   auto detach = [&pending](Value& child) {
-    if ((child.IsArray() || child.IsObject()) && child.Pointer<void>() != nullptr) {
+    if (child.kind() == Kind::kText) {
+      child.Release();
+    } else if (child.kind() >= Kind::kArray && child.Pointer<void>() != nullptr) {
       pending.emplace_back();
-      std::memcpy(pending.back().bytes_, child.bytes_, sizeof child.bytes_);
+      std::memcpy(pending.back().bytes, child.bytes_, sizeof child.bytes_);
       child.Reset();
     }
   };
-  // Detaches the children of `node`, then frees its block.
-  auto dismantle = [&detach](Value& node) {
-    if (node.IsArray()) {
+  // Detaches the children of `node`, then releases its block.
+  auto dismantle = [&](Value& node) {
+    if ((node.bytes_[1] & kInArena) != 0) {
+      detail::Arena* arena = node.ArenaOf();
+      if (arena->mutated()) {
+        if (node.IsArray()) {
+          for (Value& item : node.Pointer<ItemBlock>()->Elements()) detach(item);
+        } else {
+          for (Member& member : node.Pointer<MemberBlock>()->Elements()) {
+            detach(member.key);
+            detach(member.value);
+          }
+        }
+      }
+      if ((node.bytes_[1] & kHoldsRef) != 0) {
+        unrefs.push_back(arena);
+        node.bytes_[1] &= static_cast<unsigned char>(~kHoldsRef);
+      }
+    } else if (node.IsArray()) {
       auto* block = node.Pointer<ItemBlock>();
       for (Value& item : block->Elements()) detach(item);
       ItemBlock::Free(block);
@@ -337,27 +354,21 @@ void Value::DestroyTree(Value& root) noexcept {
   try {
     dismantle(root);
     while (!pending.empty()) {
-      Value node = std::move(pending.back());
+      Value node;
+      std::memcpy(node.bytes_, pending.back().bytes, sizeof node.bytes_);
       pending.pop_back();
       dismantle(node);
     }
   } catch (...) {
-    // Out of memory for the work list: the child that could not be detached
-    // is still attached and is freed recursively with its parent's block.
-    if (root.Pointer<void>() != nullptr) {
-      if (root.IsArray()) {
-        ItemBlock::Free(root.Pointer<ItemBlock>());
-      } else {
-        MemberBlock::Free(root.Pointer<MemberBlock>());
-      }
-      root.Reset();
-    }
-    pending.clear();
+    // Out of memory for the work lists: what is left is leaked, never freed
+    // twice or touched after its arena is gone.
+    root.Reset();
   }
+  for (detail::Arena* arena : unrefs) arena->Unref();
 }
 
 bool Value::IsAbsent() const noexcept {
-  return (IsArray() || IsObject()) && bytes_[1] == kAbsent;
+  return (IsArray() || IsObject()) && (bytes_[1] & kAbsent) != 0;
 }
 
 bool Value::AsBoolean() const noexcept { return IsBoolean() && bytes_[8] != 0; }
@@ -394,17 +405,20 @@ std::span<const Value> Value::Items() const noexcept {
 
 std::span<Value> Value::Items() noexcept {
   if (!IsArray() || Pointer<ItemBlock>() == nullptr) return {};
+  MarkMutable();
   return Pointer<ItemBlock>()->Elements();
 }
 
 // Makes this a present array with room for `room` more elements.
 Value::ItemBlock& Value::EnsureArray(std::size_t room) {
   if (!IsArray()) *this = Array();
-  bytes_[1] = 0;
+  bytes_[1] &= static_cast<unsigned char>(~kAbsent);
   ItemBlock* block = Pointer<ItemBlock>();
+  detail::Arena* arena = block != nullptr ? block->arena : nullptr;  // an arena block grows in its arena
+  if (arena != nullptr) arena->MarkMutated();
   if (block == nullptr || block->capacity - block->size < room) {
     const std::size_t size = block ? block->size : 0;
-    SetPointer(block = ItemBlock::Grow(block, std::max(size + room, size * 2)));
+    SetPointer(block = ItemBlock::Grow(block, std::max(size + room, size * 2), arena));
   }
   return *block;
 }
@@ -412,11 +426,13 @@ Value::ItemBlock& Value::EnsureArray(std::size_t room) {
 // Makes this a present object with room for `room` more members.
 Value::MemberBlock& Value::EnsureObject(std::size_t room) {
   if (!IsObject()) *this = Object();
-  bytes_[1] = 0;
+  bytes_[1] &= static_cast<unsigned char>(~kAbsent);
   MemberBlock* block = Pointer<MemberBlock>();
+  detail::Arena* arena = block != nullptr ? block->arena : nullptr;  // an arena block grows in its arena
+  if (arena != nullptr) arena->MarkMutated();
   if (block == nullptr || block->capacity - block->size < room) {
     const std::size_t size = block ? block->size : 0;
-    SetPointer(block = MemberBlock::Grow(block, std::max(size + room, size * 2)));
+    SetPointer(block = MemberBlock::Grow(block, std::max(size + room, size * 2), arena));
   }
   return *block;
 }
@@ -451,6 +467,7 @@ const Value* Value::Find(std::string_view key) const noexcept {
 }
 
 Value* Value::Find(std::string_view key) noexcept {
+  MarkMutable();
   return const_cast<Value*>(std::as_const(*this).Find(key));
 }
 
@@ -460,14 +477,10 @@ Value& Value::operator[](std::string_view key) {
   MemberBlock& block = EnsureObject(1);
   Member* position = LowerBound(block.Elements(), name.AsText());
   Member* last = block.end();
-  if (position == last) {
-    ::new (static_cast<void*>(last)) Member{std::move(name), Value()};
-  } else {
-    // Shift the tail one place up and put the new member in the gap.
-    ::new (static_cast<void*>(last)) Member(std::move(last[-1]));
-    std::move_backward(position, last - 1, last);
-    *position = Member{std::move(name), Value()};
-  }
+  // Relocate the tail one place up and put the new member in the gap.
+  std::memmove(static_cast<void*>(position + 1), static_cast<void*>(position),
+               static_cast<std::size_t>(last - position) * sizeof(Member));
+  ::new (static_cast<void*>(position)) Member{std::move(name), Value()};
   ++block.size;
   return position->value;
 }
@@ -477,8 +490,10 @@ bool Value::Erase(std::string_view key) noexcept {
   MemberBlock& block = *Pointer<MemberBlock>();
   Member* it = LowerBound(block.Elements(), key);
   if (it == block.end() || it->Key() != key) return false;
-  std::move(it + 1, block.end(), it);
-  std::destroy_at(block.end() - 1);
+  MarkMutable();
+  std::destroy_at(it);
+  std::memmove(static_cast<void*>(it), static_cast<void*>(it + 1),
+               static_cast<std::size_t>(block.end() - (it + 1)) * sizeof(Member));
   --block.size;
   return true;
 }

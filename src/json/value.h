@@ -8,6 +8,10 @@
 // - A Value is a 16-byte value type; copies are deep, moves are cheap.
 //   Destroying, comparing and writing do not recurse on the machine stack
 //   per nesting level; copying does (fine for the reader's 10,000 levels).
+// - A decoded tree keeps its containers and long texts in one arena that
+//   the tree's values share: a value moved out of the tree keeps the arena
+//   alive, a copy is a tree of its own. Any value stays valid after the tree
+//   it came from is changed, moved or destroyed.
 #pragma once
 
 #include <concepts>
@@ -24,6 +28,11 @@ namespace json {
 enum class Kind : std::uint8_t { kNull, kBoolean, kNumber, kText, kArray, kObject };
 
 struct Member;
+
+namespace detail {
+class Arena;
+class TreeBuilder;
+}  // namespace detail
 
 class Value {
  public:
@@ -77,7 +86,7 @@ class Value {
   // The text's bytes; empty for other kinds. Valid while the value lives unchanged.
   std::string_view AsText() const noexcept {
     if (!IsText()) return {};
-    if (bytes_[1] != kHeapText) return {reinterpret_cast<const char*>(bytes_ + 2), bytes_[1]};
+    if (bytes_[1] <= kInlineText) return {reinterpret_cast<const char*>(bytes_ + 2), bytes_[1]};
     return HeapText();
   }
 
@@ -118,24 +127,47 @@ class Value {
   static Value ObjectFrom(std::span<Value> keys_and_values);
 
  private:
+  friend class detail::TreeBuilder;
   template <typename T>
-  struct Block;  // heap block: size, capacity, then the elements
+  struct Block;  // block: size, capacity, arena (or null), then the elements
   using ItemBlock = Block<Value>;
   using MemberBlock = Block<Member>;
+  // Text tags beyond the inline lengths: a malloc'd text, a text in an arena
+  // (borrowed from the tree around it), one in an arena holding a reference.
   static constexpr std::uint8_t kHeapText = 0xff;
+  static constexpr std::uint8_t kArenaText = 0xfe;
+  static constexpr std::uint8_t kArenaTextRef = 0xfd;
+  // Container tag bits: absent; block in an arena; holding an arena reference.
   static constexpr std::uint8_t kAbsent = 1;
+  static constexpr std::uint8_t kInArena = 2;
+  static constexpr std::uint8_t kHoldsRef = 4;
   static constexpr std::size_t kInlineText = 14;
 
   void Reset() noexcept {
     for (auto& b : bytes_) b = 0;
   }
-  // Whether a heap text or a present, non-empty container is held.
+  // Whether a long text or a present, non-empty container is held.
   bool OwnsMemory() const noexcept {
-    return kind() >= Kind::kText && (kind() != Kind::kText || bytes_[1] == kHeapText) && Pointer<void>() != nullptr;
+    return kind() >= Kind::kText && (kind() != Kind::kText || bytes_[1] > kInlineText) && Pointer<void>() != nullptr;
   }
+  // The arena holding this text's bytes or container's block, or null.
+  detail::Arena* ArenaOf() const noexcept;
+  // A value in an arena that holds no reference to it: valid only inside
+  // its arena's tree.
+  bool IsBorrowed() const noexcept {
+    if (kind() == Kind::kText) return bytes_[1] == kArenaText;
+    return kind() >= Kind::kArray && (bytes_[1] & (kInArena | kHoldsRef)) == kInArena;
+  }
+  // Turns a borrowed value into one that holds a reference to its arena.
+  void TakeArenaRef() noexcept;
+  // Records that this arena container may be changed through a reference.
+  void MarkMutable() const noexcept;
   std::string_view HeapText() const noexcept;
   void Release() noexcept;
   void CopyFrom(const Value& other);
+  // Sorts members by key, keeping the last of each repeated key; relocates
+  // members bytewise. Returns the number kept.
+  static std::size_t SortMembers(std::span<Member> members);
   template <typename T>
   T* Pointer() const noexcept {
     T* pointer;
@@ -143,13 +175,15 @@ class Value {
     return pointer;
   }
   template <typename T>
-  void SetPointer(T* pointer) noexcept;
+  void SetPointer(T* pointer) noexcept {
+    std::memcpy(bytes_ + 8, &pointer, sizeof pointer);
+  }
   ItemBlock& EnsureArray(std::size_t room);
   MemberBlock& EnsureObject(std::size_t room);
   static Value FromMemberBlock(MemberBlock* block);
   static void DestroyTree(Value& root) noexcept;
 
-  // [0] kind, [1] tag (inline text length, kHeapText, or kAbsent), [2..16)
+  // [0] kind, [1] tag (inline text length or text tag; container bits), [2..16)
   // inline text bytes, or [2..8) a heap text's length; [8..16) also the
   // number, boolean or pointer.
   alignas(8) unsigned char bytes_[16];

@@ -1,0 +1,59 @@
+// Builds a decoded tree bottom-up in one arena: the reader pushes scalars,
+// texts and keys, and closes each container over the entries pushed since
+// it opened. Values built here are borrowed from the arena until Finish()
+// hands the root, which holds the arena, to the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "json/value.h"
+
+namespace json::detail {
+
+class TreeBuilder {
+ public:
+  // A builder for a text of `text_size` bytes.
+  explicit TreeBuilder(std::size_t text_size);
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+  ~TreeBuilder();
+
+  // Pushes a scalar, a text (also a key) or an empty container.
+  void PushNull() { Push(Value()); }
+  void PushBoolean(bool boolean) { Push(Value(boolean)); }
+  void PushNumber(double number) { Push(Value(number)); }
+  void PushText(std::string_view text);
+  void PushEmptyArray() { Push(Value::Array()); }
+  void PushEmptyObject() { Push(Value::Object()); }
+
+  // The number of entries pushed and not yet closed over.
+  std::size_t Mark() const noexcept { return stack_.size(); }
+  // Replaces the entries from `start` on by an array of them.
+  void CloseArray(std::size_t start);
+  // Replaces the entries from `start` on (alternating keys and values) by an
+  // object of them; the later of repeated keys is kept.
+  void CloseObject(std::size_t start);
+
+  // The last value pushed, holding the arena when it lives there.
+  Value Finish();
+
+ private:
+  // A value's bytes, relocated without running its moves or destructor.
+  struct Entry {
+    alignas(Value) unsigned char bytes[sizeof(Value)];
+  };
+
+  // Pushes a value that owns no memory.
+  void Push(const Value& value) {
+    stack_.emplace_back();
+    std::memcpy(stack_.back().bytes, value.bytes_, sizeof(Entry));
+  }
+
+  Arena* arena_;
+  std::vector<Entry> stack_;
+};
+
+}  // namespace json::detail
