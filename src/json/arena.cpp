@@ -1,9 +1,8 @@
 #include "json/arena.h"
 
-#include <sys/mman.h>
+#include "json/pages.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -13,10 +12,6 @@ namespace {
 
 constexpr std::size_t kSmallestChunk = 1024;
 constexpr std::size_t kLargestChunk = std::size_t{64} << 20;
-// Chunks of at least this size are mapped and aligned for huge pages.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
 
 }  // namespace
 
@@ -33,7 +28,7 @@ Arena* Arena::Create(std::size_t text_size) {
 Arena::~Arena() {
   for (const Chunk& chunk : chunks_) {
     if (chunk.mapped) {
-      munmap(chunk.base, chunk.size);
+      UnmapPages(static_cast<char*>(chunk.base), chunk.size);
     } else {
       std::free(chunk.base);
     }
@@ -62,19 +57,8 @@ char* Arena::NewChunk(std::size_t size) {
     chunks_.push_back({memory, size, false});
     return static_cast<char*>(memory);
   }
-  // Map a huge page more than needed, then trim both ends so that the chunk
-  // starts on a huge-page boundary and can be backed by huge pages.
-  if (size > SIZE_MAX - 2 * kHugePage) throw std::bad_alloc();
-  const std::size_t length = RoundUp(size, kHugePage);
-  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  auto* raw = static_cast<char*>(mapped);
-  const auto address = reinterpret_cast<std::uintptr_t>(raw);
-  char* base = raw + (RoundUp(address, kHugePage) - address);
-  if (base != raw) munmap(raw, static_cast<std::size_t>(base - raw));
-  const std::size_t tail = static_cast<std::size_t>(raw + length + kHugePage - (base + length));
-  if (tail != 0) munmap(base + length, tail);
-  madvise(base, length, MADV_HUGEPAGE);
+  const std::size_t length = MappedLength(size);
+  char* base = MapPages(length);
   chunks_.push_back({base, length, true});
   return base;
 }

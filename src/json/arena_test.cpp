@@ -94,5 +94,20 @@ TEST(ArenaTest, RepeatedKeysInAnArenaKeepTheLater) {
   EXPECT_EQ(ToText(tree), R"({"a":1,"k":"second value, the one kept"})");
 }
 
+TEST(ArenaTest, LargeTreesAndLargeBlocksDecodeWhole) {
+  // Mapped chunks, blocks larger than a chunk's share, and a text of its own chunk.
+  std::string text = "[";
+  for (int i = 0; i < 200000; ++i) text += R"({"key":"member text that is out of line", "n":)" + std::to_string(i) + "},";
+  const std::string long_text(3 << 20, 'y');
+  text += "\"" + long_text + "\"]";
+  Value tree = Decode(text);
+  ASSERT_EQ(tree.size(), 200001u);
+  EXPECT_EQ(tree[199999].Find("n")->AsNumber(), 199999);
+  EXPECT_EQ(tree[200000].AsText(), long_text);
+  Value taken = std::move(tree[200000]);
+  tree = Value();
+  EXPECT_EQ(taken.AsText().size(), long_text.size());
+}
+
 }  // namespace
 }  // namespace json

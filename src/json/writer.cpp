@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "json/pages.h"
 #include "json/scan.h"
 #include "json/utf8.h"
 
@@ -96,16 +97,23 @@ char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
 
 }  // namespace
 
-void Encoded::Free::operator()(char* block) const noexcept { std::free(block); }
+void Encoded::Free::operator()(char* block) const noexcept {
+  if (mapped != 0) {
+    detail::UnmapPages(block, mapped);
+  } else {
+    std::free(block);
+  }
+}
 
-// Builds the text in a block grown with realloc, which moves large blocks
-// without copying them.
+// Builds the text in a block grown with realloc while small, then in a
+// mapping advised for huge pages, grown with mremap (which moves pages
+// without copying them).
 class Encoder {
  public:
   Encoder() = default;
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
-  ~Encoder() { std::free(data_); }
+  ~Encoder() { Encoded::Free{mapped_}(data_); }
   Encoded Run(const Value& root, std::string_view trailer);
 
  private:
@@ -135,6 +143,7 @@ class Encoder {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t mapped_ = 0;  // the mapping's length, 0 while data_ is malloc'd
   std::vector<Frame> frames_;
   std::string error_;
 };
@@ -145,6 +154,18 @@ void Encoder::Grow(std::size_t n) {
     if (capacity > SIZE_MAX / 2) throw std::bad_alloc();
     capacity *= 2;
   }
+  if (capacity >= detail::kHugePage) {
+    if (mapped_ != 0) {
+      data_ = detail::RemapPages(data_, mapped_, capacity);
+    } else {
+      char* mapped = detail::MapPages(capacity);
+      if (size_ != 0) std::memcpy(mapped, data_, size_);
+      std::free(data_);
+      data_ = mapped;
+    }
+    mapped_ = capacity_ = detail::MappedLength(capacity);
+    return;
+  }
   void* block = std::realloc(data_, capacity);
   if (block == nullptr) throw std::bad_alloc();
   data_ = static_cast<char*>(block);
@@ -154,8 +175,9 @@ void Encoder::Grow(std::size_t n) {
 Encoded Encoder::Run(const Value& root, std::string_view trailer) {
   Encoded result;
   auto finish = [&]() {
-    result.data_.reset(data_);  // owns the block from here on
+    result.data_ = std::unique_ptr<char, Encoded::Free>(data_, Encoded::Free{mapped_});  // owns the block now
     data_ = nullptr;
+    mapped_ = 0;
   };
   try {
     bool ok = Open(root);
@@ -183,8 +205,8 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
       return result;
     }
     Put(trailer);
-    if (size_ < capacity_) {
-      // Give back the unused tail.
+    if (size_ < capacity_ && mapped_ == 0) {
+      // Give back the unused tail (a mapping's tail was never touched).
       if (void* block = std::realloc(data_, size_ == 0 ? 1 : size_)) data_ = static_cast<char*>(block);
     }
   } catch (...) {

@@ -34,7 +34,9 @@ class Encoded {
 
  private:
   friend class Encoder;
+  // Frees a malloc'd block, or unmaps a mapped one of `mapped` bytes.
   struct Free {
+    std::size_t mapped;  // value-initialized to 0 with the pointer
     void operator()(char* block) const noexcept;
   };
   std::unique_ptr<char, Free> data_;
