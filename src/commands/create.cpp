@@ -1,7 +1,9 @@
+#include <utility>
+
 #include "commands/node.h"
+#include "commands/result.h"
 #include "commands/root.h"
 #include "helpers/http.h"
-#include "helpers/json.h"
 #include "helpers/log.h"
 #include "helpers/settings.h"
 #include "models/flag.h"
@@ -18,14 +20,12 @@ cli::Error CreateDownload(cli::Command& cmd, const cli::Args&) {
   if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
   std::string localPath = helpers::Settings().GetString("local-path");
   auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/zip", "/bin");
-  if (!url) helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
+  if (!url) helpers::Fatalln(kInvalidRemotePath);
   helpers::SaveResult saved = helpers::MakeGetRequestAndSaveBinary(*url, localPath);
   if (saved.error) helpers::Fatalln(*saved.error);
   json::Value payload = json::Value::Object();
   payload.Set("filename", saved.path);
-  helpers::MarshalAndPrint(
-      helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags, payload, "done"),
-      silent);
+  PrintResult(cmd, record, std::move(payload));
   return std::nullopt;
 }
 

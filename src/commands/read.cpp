@@ -1,5 +1,5 @@
-#include "commands/fetch.h"
 #include "commands/node.h"
+#include "commands/result.h"
 #include "commands/root.h"
 #include "helpers/http.h"
 #include "helpers/json.h"
@@ -29,7 +29,7 @@ cli::Error ReadFiles(cli::Command& cmd, const cli::Args&) {
   const models::Command& record = models::ReadFilesCmd;
   if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
   auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/entries", "/entry");
-  if (!url) helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categoryId}/{fileId}>)");
+  if (!url) helpers::Fatalln(kInvalidRemotePath);
   FetchAndPrint(cmd, record, *url, helpers::UnmarshalJSONToMap);
   return std::nullopt;
 }

@@ -1,7 +1,5 @@
 #include "commands/root.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "helpers/settings.h"

@@ -1,5 +1,5 @@
-#include "commands/fetch.h"
 #include "commands/node.h"
+#include "commands/result.h"
 #include "commands/root.h"
 #include "helpers/http.h"
 #include "helpers/json.h"

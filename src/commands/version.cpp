@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "commands/node.h"
+#include "commands/result.h"
 #include "commands/root.h"
-#include "helpers/json.h"
 #include "helpers/settings.h"
 #include "json/value.h"
 #include "models/agent.h"
@@ -22,9 +22,7 @@ void PrintVersion(const cli::Command& cmd, const models::Command& record, std::s
   json::Value body = json::Value::Object();
   body.Set("errors", json::Value::Array());
   body.Set("version", version);
-  helpers::MarshalAndPrint(
-      helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags, std::move(body), "done"),
-      silent);
+  PrintResult(cmd, record, std::move(body));
 }
 
 cli::Error VersionApi(cli::Command& cmd, const cli::Args&) {

@@ -409,32 +409,28 @@ std::span<Value> Value::Items() noexcept {
   return Pointer<ItemBlock>()->Elements();
 }
 
-// Makes this a present array with room for `room` more elements.
-Value::ItemBlock& Value::EnsureArray(std::size_t room) {
-  if (!IsArray()) *this = Array();
+// Makes this a present container of `kind` (an empty one from `make` when it
+// is of another kind) with room for `room` more elements.
+template <class Storage>
+Storage& Value::EnsureBlock(Kind kind, Value (*make)() noexcept, std::size_t room) {
+  if (this->kind() != kind) *this = make();
   bytes_[1] &= static_cast<unsigned char>(~kAbsent);
-  ItemBlock* block = Pointer<ItemBlock>();
+  Storage* block = Pointer<Storage>();
   detail::Arena* arena = block != nullptr ? block->arena : nullptr;  // an arena block grows in its arena
   if (arena != nullptr) arena->MarkMutated();
   if (block == nullptr || block->capacity - block->size < room) {
     const std::size_t size = block ? block->size : 0;
-    SetPointer(block = ItemBlock::Grow(block, std::max(size + room, size * 2), arena));
+    SetPointer(block = Storage::Grow(block, std::max(size + room, size * 2), arena));
   }
   return *block;
 }
 
-// Makes this a present object with room for `room` more members.
+Value::ItemBlock& Value::EnsureArray(std::size_t room) {
+  return EnsureBlock<ItemBlock>(Kind::kArray, &Value::Array, room);
+}
+
 Value::MemberBlock& Value::EnsureObject(std::size_t room) {
-  if (!IsObject()) *this = Object();
-  bytes_[1] &= static_cast<unsigned char>(~kAbsent);
-  MemberBlock* block = Pointer<MemberBlock>();
-  detail::Arena* arena = block != nullptr ? block->arena : nullptr;  // an arena block grows in its arena
-  if (arena != nullptr) arena->MarkMutated();
-  if (block == nullptr || block->capacity - block->size < room) {
-    const std::size_t size = block ? block->size : 0;
-    SetPointer(block = MemberBlock::Grow(block, std::max(size + room, size * 2), arena));
-  }
-  return *block;
+  return EnsureBlock<MemberBlock>(Kind::kObject, &Value::Object, room);
 }
 
 void Value::push_back(Value item) {

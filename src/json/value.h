@@ -178,6 +178,8 @@ class Value {
   void SetPointer(T* pointer) noexcept {
     std::memcpy(bytes_ + 8, &pointer, sizeof pointer);
   }
+  template <class Storage>
+  Storage& EnsureBlock(Kind kind, Value (*make)() noexcept, std::size_t room);
   ItemBlock& EnsureArray(std::size_t room);
   MemberBlock& EnsureObject(std::size_t room);
   static Value FromMemberBlock(MemberBlock* block);

@@ -1,4 +1,6 @@
-#include "commands/fetch.h"
+#include "commands/result.h"
+
+#include <utility>
 
 #include "commands/root.h"
 #include "helpers/http.h"
@@ -8,6 +10,13 @@
 
 namespace commands {
 
+void PrintResult(const cli::Command& cmd, const models::Command& record, json::Value body) {
+  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use},
+                                                              record.RequiredFlags,
+                                                              std::move(body), "done"),
+                           silent);
+}
+
 void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const std::string& url,
                    Decoding decode) {
   json::Value body;
@@ -16,10 +25,7 @@ void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const
     if (answer.error) helpers::Fatalln(*answer.error);
     body = decode(answer.body);
   }  // the answer's bytes are released before the envelope is written
-  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use},
-                                                              record.RequiredFlags,
-                                                              std::move(body), "done"),
-                           silent);
+  PrintResult(cmd, record, std::move(body));
 }
 
 }  // namespace commands
