@@ -1,6 +1,6 @@
 // Round trip: decode, write, decode again gives the same value, and writing
-// that again gives the same text. Raw bytes written as a text always read
-// back as a text.
+// that again (or a copy of it) gives the same text. Raw bytes written as a
+// text always read back as a text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(again.has_value());
     Check(*again == *value);
     Check(json::ToText(*again) == written);
+    // A copy holds its texts outside the tree: written through the general
+    // path, it must match what the decoded tree wrote.
+    Check(json::ToText(json::Value(*value)) == written);
   }
 
   const json::Value raw(text);
@@ -50,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p += length;
   }
   Check(decoded->AsText() == expected);
+  Check(json::ToText(*decoded) == json::ToText(json::Value(expected)));
   return 0;
 }

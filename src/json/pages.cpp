@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace json::detail {
@@ -37,5 +39,52 @@ char* RemapPages(char* base, std::size_t old_length, std::size_t length) {
 }
 
 void UnmapPages(char* base, std::size_t length) noexcept { munmap(base, length); }
+
+void GrowingBlock::Grow(std::size_t n) {
+  std::size_t capacity = capacity_ < 256 ? 256 : capacity_;
+  while (capacity - size_ < n) {
+    if (capacity > SIZE_MAX / 2) throw std::bad_alloc();
+    capacity *= 2;
+  }
+  if (capacity >= kHugePage) {
+    if (mapped_ != 0) {
+      data_ = RemapPages(data_, mapped_, capacity);
+    } else {
+      char* mapped = MapPages(capacity);
+      if (size_ != 0) std::memcpy(mapped, data_, size_);
+      std::free(data_);
+      data_ = mapped;
+    }
+    mapped_ = capacity_ = MappedLength(capacity);
+    return;
+  }
+  void* block = std::realloc(data_, capacity);
+  if (block == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(block);
+  capacity_ = capacity;
+}
+
+void GrowingBlock::ShrinkToFit() noexcept {
+  if (mapped_ != 0 || size_ == capacity_) return;
+  if (void* block = std::realloc(data_, size_ == 0 ? 1 : size_)) {
+    data_ = static_cast<char*>(block);
+    capacity_ = size_ == 0 ? 1 : size_;
+  }
+}
+
+std::pair<char*, std::size_t> GrowingBlock::Release() noexcept {
+  const std::pair<char*, std::size_t> block(data_, mapped_);
+  data_ = nullptr;
+  size_ = capacity_ = mapped_ = 0;
+  return block;
+}
+
+void GrowingBlock::Free(char* data, std::size_t mapped) noexcept {
+  if (mapped != 0) {
+    UnmapPages(data, mapped);
+  } else {
+    std::free(data);
+  }
+}
 
 }  // namespace json::detail

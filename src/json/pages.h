@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 namespace json::detail {
 
@@ -21,5 +22,45 @@ char* MapPages(std::size_t length);
 char* RemapPages(char* base, std::size_t old_length, std::size_t length);
 // Gives back a mapping of `length` bytes (as returned by MappedLength).
 void UnmapPages(char* base, std::size_t length) noexcept;
+
+// A byte block that grows at its end: malloc'd while small, then a mapping
+// advised for huge pages, grown with mremap (which moves pages without
+// copying them).
+class GrowingBlock {
+ public:
+  GrowingBlock() = default;
+  GrowingBlock(const GrowingBlock&) = delete;
+  GrowingBlock& operator=(const GrowingBlock&) = delete;
+  ~GrowingBlock() { Free(data_, mapped_); }
+
+  char* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  // Room for `n` more bytes past size(); returns where they go. Throws
+  // std::bad_alloc.
+  char* Room(std::size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    return data_ + size_;
+  }
+  // Adds `n` bytes written at Room() to the size.
+  void Commit(std::size_t n) noexcept { size_ += n; }
+  // Cuts the size back to `size` (at most size()).
+  void Truncate(std::size_t size) noexcept { size_ = size; }
+  // Gives back the unused tail of a malloc'd block (a mapping's tail was
+  // never touched).
+  void ShrinkToFit() noexcept;
+  // Hands the block over, leaving this one empty: its bytes and the length
+  // of its mapping (0 for a malloc'd block), for Free().
+  std::pair<char*, std::size_t> Release() noexcept;
+  // Frees a block handed over by Release().
+  static void Free(char* data, std::size_t mapped) noexcept;
+
+ private:
+  void Grow(std::size_t n);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t mapped_ = 0;  // the mapping's length, 0 while data_ is malloc'd
+};
 
 }  // namespace json::detail

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -19,19 +20,6 @@ namespace json {
 
 namespace {
 
-// What a byte means inside a string.
-enum : std::uint8_t { kPlain = 0, kQuote, kBackslash, kControl, kHigh };
-
-constexpr std::array<std::uint8_t, 256> MakeStringClasses() {
-  std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 0x20; ++c) classes[c] = kControl;
-  for (int c = 0x80; c < 0x100; ++c) classes[c] = kHigh;
-  classes['"'] = kQuote;
-  classes['\\'] = kBackslash;
-  return classes;
-}
-constexpr std::array<std::uint8_t, 256> kStringClass = MakeStringClasses();
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
@@ -40,6 +28,41 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// A growable byte buffer for texts with escapes.
+class TextBuffer {
+ public:
+  void Clear() noexcept { size_ = 0; }
+  void Append(const char* bytes, std::size_t n) {
+    if (n == 0) return;
+    std::memcpy(Room(n), bytes, n);
+    size_ += n;
+  }
+  void Append(char c) { *Room(1) = c, ++size_; }
+  // Appends the UTF-8 form of `code_point` (not a surrogate).
+  void AppendCodePoint(std::uint32_t code_point) {
+    char* out = Room(4);
+    size_ += static_cast<std::size_t>(EncodeUtf8(out, code_point) - out);
+  }
+  std::string_view view() const noexcept { return {data_.get(), size_}; }
+
+ private:
+  char* Room(std::size_t n) {
+    if (capacity_ - size_ < n) {
+      std::size_t capacity = capacity_ == 0 ? 256 : capacity_;
+      while (capacity - size_ < n) capacity *= 2;
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // One parse over a text; the values under construction live in `tree_`,
 // the open containers on `frames_`.
@@ -67,7 +90,7 @@ class Parser {
   const char* end_;
   detail::TreeBuilder tree_;
   std::vector<Frame> frames_;
-  std::string scratch_;
+  TextBuffer scratch_;
 };
 
 std::optional<Value> Parser::Run() {
@@ -164,32 +187,30 @@ bool Parser::ParseLiteral(std::string_view word) {
 bool Parser::ParseString() {
   const char* start = ++p_;
   for (;;) {
-    p_ = SkipPlainStringBytes(p_, end_);
-    while (p_ != end_ && kStringClass[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
+    p_ = scan::Find<scan::Stop::kReader>(p_, end_);
     if (p_ == end_) return false;
-    switch (kStringClass[static_cast<unsigned char>(*p_)]) {
-      case kQuote:
-        tree_.PushText(std::string_view(start, static_cast<std::size_t>(p_ - start)));
-        ++p_;
-        return true;
-      case kHigh: {
-        const std::size_t length = Utf8SequenceLength(p_, end_);
-        if (length == 0) return ParseEscapedString(start);
-        p_ += length;
-        break;
-      }
-      case kBackslash:
-        return ParseEscapedString(start);
-      default:
-        return false;  // raw control character
+    const auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      tree_.PushText(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+      ++p_;
+      return true;
     }
+    if (c == '\\') return ParseEscapedString(start);
+    if (c < 0x80) return false;  // raw control character
+    // Runs of non-ASCII characters are checked without going back to the scan.
+    do {
+      const std::size_t length = Utf8SequenceLength(p_, end_);
+      if (length == 0) return ParseEscapedString(start);
+      p_ += length;
+    } while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x80);
   }
 }
 
 // Continues a string at p_ (an escape or an invalid byte), building the text
 // in scratch_.
 bool Parser::ParseEscapedString(const char* start) {
-  scratch_.assign(start, p_);
+  scratch_.Clear();
+  scratch_.Append(start, static_cast<std::size_t>(p_ - start));
   auto read_hex4 = [this](std::uint32_t& unit) {
     if (end_ - p_ < 4) return false;
     unit = 0;
@@ -203,64 +224,59 @@ bool Parser::ParseEscapedString(const char* start) {
   };
   for (;;) {
     const char* run = p_;
-    p_ = SkipPlainStringBytes(p_, end_);
-    while (p_ != end_ && kStringClass[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
-    scratch_.append(run, p_);
+    p_ = scan::Find<scan::Stop::kReader>(p_, end_);
+    scratch_.Append(run, static_cast<std::size_t>(p_ - run));
     if (p_ == end_) return false;
-    switch (kStringClass[static_cast<unsigned char>(*p_)]) {
-      case kQuote:
-        tree_.PushText(scratch_);
+    const auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      tree_.PushText(scratch_.view());
+      ++p_;
+      return true;
+    }
+    if (c >= 0x80) {
+      const std::size_t length = Utf8SequenceLength(p_, end_);
+      if (length == 0) {
+        scratch_.AppendCodePoint(kReplacementCharacter);
         ++p_;
-        return true;
-      case kHigh: {
-        const std::size_t length = Utf8SequenceLength(p_, end_);
-        if (length == 0) {
-          AppendUtf8(scratch_, kReplacementCharacter);
-          ++p_;
-        } else {
-          scratch_.append(p_, length);
-          p_ += length;
-        }
-        break;
+      } else {
+        scratch_.Append(p_, length);
+        p_ += length;
       }
-      case kBackslash: {
-        ++p_;
-        if (p_ == end_) return false;
-        const char escape = *p_++;
-        switch (escape) {
-          case '"': scratch_ += '"'; break;
-          case '\\': scratch_ += '\\'; break;
-          case '/': scratch_ += '/'; break;
-          case 'b': scratch_ += '\b'; break;
-          case 'f': scratch_ += '\f'; break;
-          case 'n': scratch_ += '\n'; break;
-          case 'r': scratch_ += '\r'; break;
-          case 't': scratch_ += '\t'; break;
-          case 'u': {
-            std::uint32_t unit;
-            if (!read_hex4(unit)) return false;
-            if (unit >= 0xd800 && unit < 0xdc00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-              // A high surrogate pairs with an immediately following low one.
-              const char* mark = p_;
-              p_ += 2;
-              std::uint32_t low;
-              if (read_hex4(low) && low >= 0xdc00 && low < 0xe000) {
-                unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
-              } else {
-                p_ = mark;  // the second escape is read on its own
-              }
-            }
-            if (unit >= 0xd800 && unit < 0xe000) unit = kReplacementCharacter;
-            AppendUtf8(scratch_, unit);
-            break;
+      continue;
+    }
+    if (c != '\\') return false;  // raw control character
+    ++p_;
+    if (p_ == end_) return false;
+    const char escape = *p_++;
+    switch (escape) {
+      case '"': scratch_.Append('"'); break;
+      case '\\': scratch_.Append('\\'); break;
+      case '/': scratch_.Append('/'); break;
+      case 'b': scratch_.Append('\b'); break;
+      case 'f': scratch_.Append('\f'); break;
+      case 'n': scratch_.Append('\n'); break;
+      case 'r': scratch_.Append('\r'); break;
+      case 't': scratch_.Append('\t'); break;
+      case 'u': {
+        std::uint32_t unit;
+        if (!read_hex4(unit)) return false;
+        if (unit >= 0xd800 && unit < 0xdc00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+          // A high surrogate pairs with an immediately following low one.
+          const char* mark = p_;
+          p_ += 2;
+          std::uint32_t low;
+          if (read_hex4(low) && low >= 0xdc00 && low < 0xe000) {
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+          } else {
+            p_ = mark;  // the second escape is read on its own
           }
-          default:
-            return false;
         }
+        if (unit >= 0xd800 && unit < 0xe000) unit = kReplacementCharacter;
+        scratch_.AppendCodePoint(unit);
         break;
       }
       default:
-        return false;  // raw control character
+        return false;
     }
   }
 }

@@ -150,6 +150,55 @@ TEST(ReaderTest, LimitsNestingToTenThousandLevels) {
   EXPECT_EQ(copy, *deep);
 }
 
+// Objects in one text that repeat a member count, with the same keys in the
+// same or another order, other keys, repeated or long keys, decode each as
+// it would alone.
+TEST(ReaderTest, ObjectsOfOneShapeOrALookalikeDecodeAsAlone) {
+  const std::string_view objects[] = {
+      R"({"b":1,"a":2})",
+      R"({"b":3,"a":4})",
+      R"({"c":5,"a":6})",
+      R"({"a":7,"b":8})",
+      R"({"b":9,"b":10})",
+      R"({"b":11,"a":12})",
+      R"({"b\u0000":13,"a":14})",
+      R"({"long key number one":1,"long key number nil":2})",
+      R"({"long key number one":3,"long key number nil":4})",
+      R"({"long key number one":5,"long key number two":6})",
+      R"({"long key number one":7,"long key number one":8})",
+      R"({"a":1,"b":{"b":2,"a":3},"c":[{"b":4,"a":5}]})",
+      R"({"c":1,"b":{"a":2,"b":3},"a":[{"a":4,"b":5}]})",
+  };
+  std::string array = "[";
+  for (std::string_view object : objects) array.append(object).append(",");
+  array.back() = ']';
+  const std::optional<Value> all = Parse(array);
+  ASSERT_TRUE(all.has_value());
+  ASSERT_EQ(all->size(), std::size(objects));
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    SCOPED_TRACE(objects[i]);
+    const std::optional<Value> alone = Parse(objects[i]);
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ((*all)[i], *alone);
+    EXPECT_EQ(ToText((*all)[i]), ToText(*alone));
+  }
+  EXPECT_EQ(ToText((*all)[3]), R"({"a":7,"b":8})");
+  EXPECT_EQ(ToText((*all)[4]), R"({"b":10})");
+}
+
+TEST(ReaderTest, LongTextsWithEscapesThroughoutDecodeWhole) {
+  std::string input = "\"";
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    input += R"(chunk \"q\" \u00e9\ud83c\udf89\n)";
+    expected += "chunk \"q\" \xc3\xa9\xf0\x9f\x8e\x89\n";
+  }
+  input += "\"";
+  const std::optional<Value> value = Parse(input);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->AsText(), expected);
+}
+
 TEST(ReaderTest, DecodedValuesHaveTheirKinds) {
   const std::optional<Value> value = Parse(R"({"n":242855,"t":"x","l":[true],"o":{},"z":null})");
   ASSERT_TRUE(value.has_value());

@@ -1,53 +1,160 @@
-// Word-at-a-time scans over the plain stretches of JSON strings.
+// Scans over the bytes of JSON strings for the first byte that needs care,
+// sixteen bytes at a time with SSE2 and eight at a time elsewhere.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace json {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-namespace scan {
+namespace json::scan {
+
+// Which bytes stop a scan.
+enum class Stop {
+  // The reader's: quotation mark, backslash, control character, non-ASCII.
+  kReader,
+  // The writer's: those of the reader, and < > &.
+  kWriter,
+  // The writer's for text known to be valid UTF-8: quotation mark,
+  // backslash, control character, < > &, and 0xE2 (which leads U+2028 and
+  // U+2029); other non-ASCII bytes are copied as they stand.
+  kWriterUtf8,
+};
+
+namespace detail {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 inline constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
-// Nonzero when some byte of `word` equals `byte` (exact: no false alarms
-// when none does).
-inline std::uint64_t HasByte(std::uint64_t word, unsigned char byte) noexcept {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return (x - kOnes) & ~x & kHighs;
+// A nonzero mask of the stopping bytes in the eight bytes of `word`, the
+// first of them (in memory order) in the lowest flagged byte. Higher flags
+// may be false alarms; the lowest never is.
+template <Stop stop>
+inline std::uint64_t StopMask(std::uint64_t word) noexcept {
+  auto has = [](std::uint64_t w, unsigned char byte) {
+    const std::uint64_t x = w ^ (kOnes * byte);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  std::uint64_t mask = has(word, '"') | has(word, '\\');
+  if constexpr (stop == Stop::kWriterUtf8) {
+    mask |= (word - kOnes * 0x20) & ~word & kHighs;  // below 0x20
+    mask |= has(word, 0xe2);
+  } else {
+    mask |= ((word - kOnes * 0x20) | word) & kHighs;  // below 0x20 or above 0x7f
+  }
+  if constexpr (stop != Stop::kReader) {
+    // < and > differ only in bit 1.
+    mask |= has(word | kOnes * 0x02, '>') | has(word, '&');
+  }
+  return mask;
 }
 
-// Nonzero when some byte of `word` is below 0x20 or at least 0x80.
-inline std::uint64_t HasControlOrHigh(std::uint64_t word) noexcept {
-  return ((word - kOnes * 0x20) | word) & kHighs;
-}
-
-inline std::uint64_t Load(const char* p) noexcept {
+// How many of the eight bytes at `p` come before the first stopping byte
+// (8 when none stops). For little-endian machines.
+template <Stop stop>
+inline int PlainIn8(const char* p) noexcept {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  return word;
+  const std::uint64_t mask = StopMask<stop>(word);
+  return mask == 0 ? 8 : std::countr_zero(mask) / 8;
 }
 
-}  // namespace scan
-
-// Skips bytes that a JSON string holds as they stand: not a quotation mark,
-// backslash, control character or non-ASCII byte. Returns the first other.
-inline const char* SkipPlainStringBytes(const char* p, const char* end) noexcept {
-  while (end - p >= 8) {
-    const std::uint64_t word = scan::Load(p);
-    if (scan::HasControlOrHigh(word) | scan::HasByte(word, '"') | scan::HasByte(word, '\\')) break;
-    p += 8;
+#if defined(__SSE2__)
+// A mask with bit i set when byte i of `v` stops the scan.
+template <Stop stop>
+inline unsigned StopMask(__m128i v) noexcept {
+  auto is = [](__m128i x, char byte) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(byte)); };
+  __m128i mask = _mm_or_si128(is(v, '"'), is(v, '\\'));
+  if constexpr (stop == Stop::kWriterUtf8) {
+    const __m128i low = _mm_set1_epi8(0x1f);
+    mask = _mm_or_si128(mask, _mm_cmpeq_epi8(_mm_min_epu8(v, low), v));  // below 0x20
+    mask = _mm_or_si128(mask, is(v, static_cast<char>(0xe2)));
+  } else {
+    mask = _mm_or_si128(mask, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));  // signed: also above 0x7f
   }
+  if constexpr (stop != Stop::kReader) {
+    mask = _mm_or_si128(mask, is(_mm_or_si128(v, _mm_set1_epi8(0x02)), '>'));
+    mask = _mm_or_si128(mask, is(v, '&'));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(mask));
+}
+#endif
+
+template <Stop stop>
+constexpr bool Stops(unsigned char c) noexcept {
+  if (c == '"' || c == '\\' || c < 0x20) return true;
+  if (stop != Stop::kReader && (c == '<' || c == '>' || c == '&')) return true;
+  return stop == Stop::kWriterUtf8 ? c == 0xe2 : c >= 0x80;
+}
+
+template <Stop stop>
+constexpr std::array<bool, 256> MakeStopTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = Stops<stop>(static_cast<unsigned char>(c));
+  return table;
+}
+template <Stop stop>
+inline constexpr std::array<bool, 256> kStopTable = MakeStopTable<stop>();
+
+}  // namespace detail
+
+// The first byte in [p, end) that stops a scan of kind `stop`, or end.
+template <Stop stop>
+inline const char* Find(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const unsigned mask = detail::StopMask<stop>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      const int plain = detail::PlainIn8<stop>(p);
+      if (plain < 8) return p + plain;
+      p += 8;
+    }
+  }
+  while (p != end && !detail::kStopTable<stop>[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
 
-// Nonzero when some byte of `word` is one that the writer does not copy as it
-// stands: a control character, non-ASCII byte, quotation mark, backslash,
-// <, > or &. (< and > differ only in bit 1, " and & only in bit 2.)
-inline std::uint64_t HasTextSpecial(std::uint64_t word) noexcept {
-  return scan::HasControlOrHigh(word) | scan::HasByte(word | scan::kOnes * 0x02, '>') |
-         scan::HasByte(word | scan::kOnes * 0x04, '&') | scan::HasByte(word, '\\');
+// Copies the bytes of [p, end) before the first that stops a scan of kind
+// `stop` to `out` and advances `out` past them; returns that byte, or end.
+// May write up to 16 bytes beyond the copied ones: `out` needs room for
+// (end - p) + 16 bytes.
+template <Stop stop>
+inline const char* Copy(char*& out, const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const unsigned mask = detail::StopMask<stop>(v);
+    if (mask != 0) {
+      const int plain = std::countr_zero(mask);
+      out += plain;
+      return p + plain;
+    }
+    out += 16;
+    p += 16;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::memcpy(out, p, 8);
+      const int plain = detail::PlainIn8<stop>(p);
+      out += plain;
+      if (plain < 8) return p + plain;
+      p += 8;
+    }
+  }
+  while (p != end && !detail::kStopTable<stop>[static_cast<unsigned char>(*p)]) *out++ = *p++;
+  return p;
 }
 
-}  // namespace json
+}  // namespace json::scan

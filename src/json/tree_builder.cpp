@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "json/arena.h"
@@ -38,41 +39,64 @@ void TreeBuilder::PushText(std::string_view text) {
 }
 
 void TreeBuilder::CloseArray(std::size_t start) {
-  const std::size_t count = stack_.size() - start;
+  const std::size_t count = Mark() - start;
   Value array = Value::Array();
   if (count != 0) {
     auto* block = Value::ItemBlock::Allocate(count, arena_);
-    std::memcpy(static_cast<void*>(block->begin()), stack_.data() + start, count * sizeof(Entry));
+    std::memcpy(static_cast<void*>(block->begin()), EntriesFrom(start), count * sizeof(Entry));
     block->size = count;
     array.bytes_[1] = Value::kInArena;
     array.SetPointer(block);
   }
-  stack_.resize(start);
+  stack_.Truncate(start * sizeof(Entry));
   Push(array);
   array.Reset();
 }
 
 void TreeBuilder::CloseObject(std::size_t start) {
-  const std::size_t count = (stack_.size() - start) / 2;
+  const std::size_t count = (Mark() - start) / 2;
   Value object = Value::Object();
   if (count != 0) {
     auto* block = Value::MemberBlock::Allocate(count, arena_);
-    std::memcpy(static_cast<void*>(block->begin()), stack_.data() + start, count * sizeof(Member));
-    block->size = count;
-    stack_.resize(start);  // the entries now live in the block
-    block->size = Value::SortMembers(block->Elements());
+    auto* members = std::launder(reinterpret_cast<Member*>(EntriesFrom(start)));
+    Member* sorted = block->begin();
+    if (count > kShapeMembers) {
+      block->size = Value::SortMembersInto({members, count}, sorted);
+    } else if (Shape& shape = shapes_[count]; shape.sorted != nullptr && Matches(shape, members, count)) {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(static_cast<void*>(sorted + shape.slots[i]), static_cast<void*>(members + i), sizeof(Member));
+      }
+      block->size = count;
+    } else {
+      block->size = Value::SortMembersInto({members, count}, sorted, shape.slots);
+      shape.sorted = block->size == count ? sorted : nullptr;
+    }
     object.bytes_[1] = Value::kInArena;
     object.SetPointer(block);
   }
-  stack_.resize(start);
+  stack_.Truncate(start * sizeof(Entry));
   Push(object);
   object.Reset();
 }
 
+bool TreeBuilder::Matches(const Shape& shape, const Member* members, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Value& key = members[i].key;
+    const Value& known = shape.sorted[shape.slots[i]].key;
+    if (key.bytes_[1] <= Value::kInlineText) {
+      // Inline texts are stored zero-padded: equal texts have equal bytes.
+      if (std::memcmp(key.bytes_, known.bytes_, sizeof key.bytes_) != 0) return false;
+    } else if (key.AsText() != known.AsText()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Value TreeBuilder::Finish() {
   Value root;
-  std::memcpy(root.bytes_, stack_.back().bytes, sizeof(Entry));
-  stack_.pop_back();
+  std::memcpy(root.bytes_, EntriesFrom(Mark() - 1), sizeof(Entry));
+  stack_.Truncate(stack_.size() - sizeof(Entry));
   if (root.IsBorrowed()) {
     // The root takes over the builder's reference to the arena.
     if (root.kind() == Kind::kText) {

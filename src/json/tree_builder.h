@@ -4,11 +4,13 @@
 // hands the root, which holds the arena, to the caller.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
+#include "json/pages.h"
 #include "json/value.h"
 
 namespace json::detail {
@@ -30,7 +32,7 @@ class TreeBuilder {
   void PushEmptyObject() { Push(Value::Object()); }
 
   // The number of entries pushed and not yet closed over.
-  std::size_t Mark() const noexcept { return stack_.size(); }
+  std::size_t Mark() const noexcept { return stack_.size() / sizeof(Entry); }
   // Replaces the entries from `start` on by an array of them.
   void CloseArray(std::size_t start);
   // Replaces the entries from `start` on (alternating keys and values) by an
@@ -48,12 +50,31 @@ class TreeBuilder {
 
   // Pushes a value that owns no memory.
   void Push(const Value& value) {
-    stack_.emplace_back();
-    std::memcpy(stack_.back().bytes, value.bytes_, sizeof(Entry));
+    std::memcpy(stack_.Room(sizeof(Entry)), value.bytes_, sizeof(Entry));
+    stack_.Commit(sizeof(Entry));
+  }
+  // The entries from `start` on.
+  unsigned char* EntriesFrom(std::size_t start) const noexcept {
+    return reinterpret_cast<unsigned char*>(stack_.data()) + start * sizeof(Entry);
   }
 
+  // Whether the keys of `members` are those of `shape` in the same order.
+  struct Shape;
+  static bool Matches(const Shape& shape, const Member* members, std::size_t count) noexcept;
+
+  // Objects with at most this many members remember their order.
+  static constexpr std::size_t kShapeMembers = 32;
+  // The last object closed with a given member count, sorted, and the place
+  // each member went: the objects of one text often repeat their keys in
+  // the same order, and then need no sort.
+  struct Shape {
+    const Member* sorted = nullptr;  // in the arena; null when unknown
+    std::uint8_t slots[kShapeMembers];
+  };
+
   Arena* arena_;
-  std::vector<Entry> stack_;
+  GrowingBlock stack_;  // of Entry; a wide array's entries can take megabytes
+  std::array<Shape, kShapeMembers + 1> shapes_{};
 };
 
 }  // namespace json::detail

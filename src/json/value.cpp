@@ -39,26 +39,31 @@ struct SortEntry {
   std::size_t index;
 };
 
-SortEntry MakeSortEntry(std::string_view key, std::size_t index) noexcept {
-  std::uint64_t word = 0;
-  std::memcpy(&word, key.data(), std::min<std::size_t>(sizeof word, key.size()));
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return {word, key, index};
-}
-
 bool EntryLess(const SortEntry& a, const SortEntry& b) noexcept {
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
   return a.key < b.key;
 }
 
-// Members of small objects are sorted through tables on the stack.
+// Members of small objects are sorted through a table on the stack.
 constexpr std::size_t kSmallObject = 32;
 
 }  // namespace
 
-std::size_t Value::SortMembers(std::span<Member> members) {
-  const std::size_t n = members.size();
-  if (n < 2) return n;
+std::uint64_t Value::TextPrefix() const noexcept {
+  if (!IsText()) return 0;
+  std::uint64_t word = 0;
+  if (bytes_[1] <= kInlineText) {
+    // An inline text is stored zero-padded inside the value.
+    std::memcpy(&word, bytes_ + 2, sizeof word);
+  } else {
+    std::memcpy(&word, HeapText().data(), sizeof word);  // longer than 14 bytes
+  }
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+std::size_t Value::SortMembersInto(std::span<Member> from, Member* to, std::uint8_t* slots) {
+  const std::size_t n = from.size();
   SortEntry small_entries[kSmallObject];
   std::vector<SortEntry> large_entries;
   SortEntry* entries = small_entries;
@@ -68,10 +73,17 @@ std::size_t Value::SortMembers(std::span<Member> members) {
   }
   bool ordered = true;
   for (std::size_t i = 0; i < n; ++i) {
-    entries[i] = MakeSortEntry(members[i].Key(), i);
+    entries[i] = {from[i].key.TextPrefix(), from[i].Key(), i};
     if (i > 0 && ordered) ordered = EntryLess(entries[i - 1], entries[i]);
   }
-  if (ordered) return n;  // strictly ascending: no repeated keys either
+  if (ordered) {
+    // Strictly ascending: no repeated keys either.
+    if (n != 0) std::memcpy(static_cast<void*>(to), static_cast<void*>(from.data()), n * sizeof(Member));
+    if (slots != nullptr) {
+      for (std::size_t i = 0; i < n; ++i) slots[i] = static_cast<std::uint8_t>(i);
+    }
+    return n;
+  }
   if (n <= kSmallObject) {
     // Stable insertion sort.
     for (std::size_t i = 1; i < n; ++i) {
@@ -86,8 +98,25 @@ std::size_t Value::SortMembers(std::span<Member> members) {
   } else {
     std::stable_sort(entries, entries + n, EntryLess);
   }
-  // Relocate the kept members in order through a buffer, then back into
-  // place; of a repeated key the last one (in text order) is kept.
+  // Of a repeated key the last one (in text order) is kept.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Member& member = from[entries[i].index];
+    if (i + 1 < n && entries[i].prefix == entries[i + 1].prefix && entries[i].key == entries[i + 1].key) {
+      std::destroy_at(&member);  // an earlier value of a repeated key
+      continue;
+    }
+    std::memcpy(static_cast<void*>(to + kept), static_cast<void*>(&member), sizeof(Member));
+    if (slots != nullptr) slots[entries[i].index] = static_cast<std::uint8_t>(kept);
+    ++kept;
+  }
+  return kept;
+}
+
+std::size_t Value::SortMembers(std::span<Member> members) {
+  const std::size_t n = members.size();
+  if (n < 2) return n;
+  // Relocate through a buffer, then back into place.
   alignas(Member) unsigned char small_buffer[kSmallObject * sizeof(Member)];
   std::unique_ptr<unsigned char[]> large_buffer;
   unsigned char* buffer = small_buffer;
@@ -95,16 +124,8 @@ std::size_t Value::SortMembers(std::span<Member> members) {
     large_buffer = std::make_unique_for_overwrite<unsigned char[]>(n * sizeof(Member));
     buffer = large_buffer.get();
   }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    Member& member = members[entries[i].index];
-    if (i + 1 < n && entries[i].prefix == entries[i + 1].prefix && entries[i].key == entries[i + 1].key) {
-      std::destroy_at(&member);  // an earlier value of a repeated key
-      continue;
-    }
-    std::memcpy(buffer + kept * sizeof(Member), static_cast<void*>(&member), sizeof(Member));
-    ++kept;
-  }
+  auto* sorted = reinterpret_cast<Member*>(buffer);
+  const std::size_t kept = SortMembersInto(members, sorted);
   std::memcpy(static_cast<void*>(members.data()), buffer, kept * sizeof(Member));
   return kept;
 }

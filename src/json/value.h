@@ -90,6 +90,12 @@ class Value {
     return HeapText();
   }
 
+  // True for a text known to be valid UTF-8: a long text of a decoded tree
+  // (the reader checks every text it stores).
+  bool IsKnownUtf8() const noexcept {
+    return IsText() && (bytes_[1] == kArenaText || bytes_[1] == kArenaTextRef);
+  }
+
   // Number of array elements or object members; 0 for other kinds.
   std::size_t size() const noexcept;
   bool empty() const noexcept { return size() == 0; }
@@ -168,6 +174,12 @@ class Value {
   // Sorts members by key, keeping the last of each repeated key; relocates
   // members bytewise. Returns the number kept.
   static std::size_t SortMembers(std::span<Member> members);
+  // The same, relocating the kept members from `from` into `to` (room for
+  // from.size()) in order. With `slots` (room for from.size(), and at most
+  // 256 members), slots[i] receives the place of member i when no key repeats.
+  static std::size_t SortMembersInto(std::span<Member> from, Member* to, std::uint8_t* slots = nullptr);
+  // A text's first eight bytes, big-endian and zero-padded; 0 for other kinds.
+  std::uint64_t TextPrefix() const noexcept;
   template <typename T>
   T* Pointer() const noexcept {
     T* pointer;

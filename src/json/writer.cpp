@@ -17,19 +17,6 @@ namespace json {
 
 namespace {
 
-// How a byte of a text is written.
-enum : std::uint8_t { kAsIs = 0, kShortEscape, kUnicodeEscape, kMultiByte };
-
-constexpr std::array<std::uint8_t, 256> MakeTextClasses() {
-  std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 0x20; ++c) classes[c] = kUnicodeEscape;
-  for (int c = 0x80; c < 0x100; ++c) classes[c] = kMultiByte;
-  for (char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) classes[static_cast<unsigned char>(c)] = kShortEscape;
-  for (char c : {'<', '>', '&'}) classes[static_cast<unsigned char>(c)] = kUnicodeEscape;
-  return classes;
-}
-constexpr std::array<std::uint8_t, 256> kTextClass = MakeTextClasses();
-
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Writes `\u` and four lower-case hexadecimal digits at `out`; returns the end.
@@ -43,77 +30,69 @@ char* WriteUnicodeEscape(char* out, std::uint32_t unit) noexcept {
   return out + 6;
 }
 
+// Writes the escaped form of the ASCII byte `byte` at `out`; returns the end.
+char* WriteAsciiEscape(char* out, unsigned char byte) noexcept {
+  char short_form = 0;
+  switch (byte) {
+    case '"': short_form = '"'; break;
+    case '\\': short_form = '\\'; break;
+    case '\b': short_form = 'b'; break;
+    case '\f': short_form = 'f'; break;
+    case '\n': short_form = 'n'; break;
+    case '\r': short_form = 'r'; break;
+    case '\t': short_form = 't'; break;
+    default: return WriteUnicodeEscape(out, byte);  // other controls, < > &
+  }
+  out[0] = '\\';
+  out[1] = short_form;
+  return out + 2;
+}
+
+// Whether the three bytes at `p` are U+2028 or U+2029.
+bool IsLineOrParagraphSeparator(const char* p) noexcept {
+  return static_cast<unsigned char>(p[0]) == 0xe2 && static_cast<unsigned char>(p[1]) == 0x80 &&
+         (static_cast<unsigned char>(p[2]) & 0xfe) == 0xa8;
+}
+
 // Writes the escaped form of text[0, end) at `out`, which has room for six
-// bytes per text byte; returns the end.
+// bytes per text byte and 16 more; returns the end. With `kKnownUtf8` the
+// text must be valid UTF-8.
+template <bool kKnownUtf8>
 char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
+  constexpr scan::Stop kStop = kKnownUtf8 ? scan::Stop::kWriterUtf8 : scan::Stop::kWriter;
   for (;;) {
-    // Copy eight plain bytes at a time, then the rest one by one.
-    while (end - p >= 8) {
-      const std::uint64_t word = scan::Load(p);
-      if (HasTextSpecial(word)) break;
-      std::memcpy(out, &word, sizeof word);
-      out += 8;
-      p += 8;
-    }
-    while (p != end && kTextClass[static_cast<unsigned char>(*p)] == kAsIs) *out++ = *p++;
-    if (p == end) break;
+    p = scan::Copy<kStop>(out, p, end);
+    if (p == end) return out;
     const auto byte = static_cast<unsigned char>(*p);
-    switch (kTextClass[byte]) {
-      case kShortEscape:
-        *out++ = '\\';
-        switch (byte) {
-          case '\b': *out++ = 'b'; break;
-          case '\f': *out++ = 'f'; break;
-          case '\n': *out++ = 'n'; break;
-          case '\r': *out++ = 'r'; break;
-          case '\t': *out++ = 't'; break;
-          default: *out++ = static_cast<char>(byte); break;  // " and backslash
-        }
-        ++p;
-        break;
-      case kUnicodeEscape:
-        out = WriteUnicodeEscape(out, byte);
-        ++p;
-        break;
-      default: {
-        const std::size_t length = Utf8SequenceLength(p, end);
-        if (length == 0) {
-          out = WriteUnicodeEscape(out, kReplacementCharacter);
-          ++p;
-        } else if (length == 3 && byte == 0xe2 && static_cast<unsigned char>(p[1]) == 0x80 &&
-                   (static_cast<unsigned char>(p[2]) & 0xfe) == 0xa8) {
-          out = WriteUnicodeEscape(out, static_cast<unsigned char>(p[2]) == 0xa8 ? 0x2028 : 0x2029);
-          p += 3;
-        } else {
-          for (std::size_t i = 0; i < length; ++i) *out++ = p[i];
-          p += length;
-        }
-        break;
-      }
+    if (byte < 0x80) {
+      out = WriteAsciiEscape(out, byte);
+      ++p;
+      continue;
+    }
+    const std::size_t length = kKnownUtf8 ? 3 : Utf8SequenceLength(p, end);  // 0xe2 leads three bytes
+    if (length == 0) {
+      out = WriteUnicodeEscape(out, kReplacementCharacter);
+      ++p;
+    } else if (length == 3 && IsLineOrParagraphSeparator(p)) {
+      out = WriteUnicodeEscape(out, static_cast<unsigned char>(p[2]) == 0xa8 ? 0x2028 : 0x2029);
+      p += 3;
+    } else {
+      for (std::size_t i = 0; i < length; ++i) *out++ = p[i];
+      p += length;
     }
   }
-  return out;
 }
 
 }  // namespace
 
-void Encoded::Free::operator()(char* block) const noexcept {
-  if (mapped != 0) {
-    detail::UnmapPages(block, mapped);
-  } else {
-    std::free(block);
-  }
-}
+void Encoded::Free::operator()(char* block) const noexcept { detail::GrowingBlock::Free(block, mapped); }
 
-// Builds the text in a block grown with realloc while small, then in a
-// mapping advised for huge pages, grown with mremap (which moves pages
-// without copying them).
+// Builds the text in one growing block.
 class Encoder {
  public:
   Encoder() = default;
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
-  ~Encoder() { Encoded::Free{mapped_}(data_); }
   Encoded Run(const Value& root, std::string_view trailer);
 
  private:
@@ -125,59 +104,27 @@ class Encoder {
   };
 
   // Room for `n` more bytes; returns the write position.
-  char* Room(std::size_t n) {
-    if (capacity_ - size_ < n) Grow(n);
-    return data_ + size_;
-  }
-  void Put(char c) { *Room(1) = c, ++size_; }
+  char* Room(std::size_t n) { return out_.Room(n); }
+  void Put(char c) { *Room(1) = c, out_.Commit(1); }
   void Put(std::string_view s) {
     if (s.empty()) return;
     std::memcpy(Room(s.size()), s.data(), s.size());
-    size_ += s.size();
+    out_.Commit(s.size());
   }
-  void Grow(std::size_t n);
   bool Open(const Value& value);
-  void PutText(std::string_view text);
+  void PutText(std::string_view text, bool known_utf8);
   bool PutNumber(double number);
 
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-  std::size_t mapped_ = 0;  // the mapping's length, 0 while data_ is malloc'd
+  detail::GrowingBlock out_;
   std::vector<Frame> frames_;
   std::string error_;
 };
 
-void Encoder::Grow(std::size_t n) {
-  std::size_t capacity = capacity_ < 256 ? 256 : capacity_;
-  while (capacity - size_ < n) {
-    if (capacity > SIZE_MAX / 2) throw std::bad_alloc();
-    capacity *= 2;
-  }
-  if (capacity >= detail::kHugePage) {
-    if (mapped_ != 0) {
-      data_ = detail::RemapPages(data_, mapped_, capacity);
-    } else {
-      char* mapped = detail::MapPages(capacity);
-      if (size_ != 0) std::memcpy(mapped, data_, size_);
-      std::free(data_);
-      data_ = mapped;
-    }
-    mapped_ = capacity_ = detail::MappedLength(capacity);
-    return;
-  }
-  void* block = std::realloc(data_, capacity);
-  if (block == nullptr) throw std::bad_alloc();
-  data_ = static_cast<char*>(block);
-  capacity_ = capacity;
-}
-
 Encoded Encoder::Run(const Value& root, std::string_view trailer) {
   Encoded result;
   auto finish = [&]() {
-    result.data_ = std::unique_ptr<char, Encoded::Free>(data_, Encoded::Free{mapped_});  // owns the block now
-    data_ = nullptr;
-    mapped_ = 0;
+    const auto [data, mapped] = out_.Release();
+    result.data_ = std::unique_ptr<char, Encoded::Free>(data, Encoded::Free{mapped});  // owns the block now
   };
   try {
     bool ok = Open(root);
@@ -194,7 +141,7 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
         ok = Open(frame.items[index]);
       } else {
         const Member& member = frame.members[index];
-        PutText(member.Key());
+        PutText(member.Key(), member.key.IsKnownUtf8());
         Put(':');
         ok = Open(member.value);
       }
@@ -205,15 +152,12 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
       return result;
     }
     Put(trailer);
-    if (size_ < capacity_ && mapped_ == 0) {
-      // Give back the unused tail (a mapping's tail was never touched).
-      if (void* block = std::realloc(data_, size_ == 0 ? 1 : size_)) data_ = static_cast<char*>(block);
-    }
+    out_.ShrinkToFit();
   } catch (...) {
     finish();
     throw;
   }
-  result.size_ = size_;
+  result.size_ = out_.size();
   finish();
   return result;
 }
@@ -230,7 +174,7 @@ bool Encoder::Open(const Value& value) {
     case Kind::kNumber:
       return PutNumber(value.AsNumber());
     case Kind::kText:
-      PutText(value.AsText());
+      PutText(value.AsText(), value.IsKnownUtf8());
       return true;
     case Kind::kArray:
     case Kind::kObject:
@@ -252,13 +196,23 @@ bool Encoder::Open(const Value& value) {
   return true;
 }
 
-void Encoder::PutText(std::string_view text) {
+void Encoder::PutText(std::string_view text, bool known_utf8) {
   // Room is taken per piece so that a long text does not ask for six times
   // its size at once.
   constexpr std::size_t kPiece = 1 << 16;
-  Put('"');
+  constexpr std::size_t kSlack = 16;  // for the scan's whole-block stores
   const char* p = text.data();
   const char* const end = p + text.size();
+  if (text.size() <= kPiece) {
+    char* const start = Room(6 * text.size() + kSlack + 2);
+    char* out = start;
+    *out++ = '"';
+    out = known_utf8 ? WriteEscaped<true>(out, p, end) : WriteEscaped<false>(out, p, end);
+    *out++ = '"';
+    out_.Commit(static_cast<std::size_t>(out - start));
+    return;
+  }
+  Put('"');
   while (p != end) {
     std::size_t piece = std::min<std::size_t>(kPiece, static_cast<std::size_t>(end - p));
     // Never split a UTF-8 sequence between pieces.
@@ -266,8 +220,9 @@ void Encoder::PutText(std::string_view text) {
            (static_cast<unsigned char>(p[piece]) & 0xc0) == 0x80) {
       --piece;
     }
-    char* out = Room(6 * piece);
-    size_ += static_cast<std::size_t>(WriteEscaped(out, p, p + piece) - out);
+    char* out = Room(6 * piece + kSlack);
+    char* const written = known_utf8 ? WriteEscaped<true>(out, p, p + piece) : WriteEscaped<false>(out, p, p + piece);
+    out_.Commit(static_cast<std::size_t>(written - out));
     p += piece;
   }
   Put('"');
@@ -283,13 +238,16 @@ bool Encoder::PutNumber(double number) {
   const double magnitude = std::fabs(number);
   if (magnitude < 1e15 && number == std::trunc(number)) {
     // Integers below 1e15 are exact: their digits are the shortest form.
-    if (number == 0 && std::signbit(number)) {
-      *out++ = '-';
-      ++size_;
-    }
-    auto [stop, error] = std::to_chars(out, out + 32, static_cast<std::int64_t>(number));
-    (void)error;
-    size_ += static_cast<std::size_t>(stop - out);
+    char* w = out;
+    if (number == 0 && std::signbit(number)) *w++ = '-';
+    w = std::to_chars(w, out + 32, static_cast<std::int64_t>(number)).ptr;
+    out_.Commit(static_cast<std::size_t>(w - out));
+    return true;
+  }
+  if (magnitude >= 1e-6 && magnitude < 1e15) {
+    // Here the shortest fixed form has the shortest digits, and no zeros
+    // stand in for digits beyond them.
+    out_.Commit(static_cast<std::size_t>(std::to_chars(out, out + 32, number, std::chars_format::fixed).ptr - out));
     return true;
   }
   // Shortest digits in the form d[.ddd]e(+|-)x.
@@ -335,7 +293,7 @@ bool Encoder::PutNumber(double number) {
     if (exponent >= 0 && absolute < 10) *w++ = '0';
     w = std::to_chars(w, out + 32, absolute).ptr;
   }
-  size_ += static_cast<std::size_t>(w - out);
+  out_.Commit(static_cast<std::size_t>(w - out));
   return true;
 }
 

@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "json/reader.h"
 
 namespace json {
 namespace {
@@ -114,6 +118,31 @@ TEST(WriterTest, LongTextsKeepCharactersWholeAcrossPieces) {
       expected.append("\\ufffd");
     }
     ASSERT_EQ(ToText(Value(text)), Quoted(expected)) << pad;
+  }
+}
+
+// Decoded long texts are known to be valid UTF-8 and take the writer's
+// shorter path; they must be written exactly as the same text built directly.
+TEST(WriterTest, DecodedTextsAreWrittenAsTheSameTextBuiltDirectly) {
+  std::vector<std::string> texts = {
+      "line\xe2\x80\xa8separator and para\xe2\x80\xa9graph",
+      "\xe2\x82\xacuro, \xe2\x80\xa7 and \xe2\x80\xaa beside the separators",
+      "<tag> & \"quoted\" \\ back\n\t\x01\x1f and \x7f",
+      "\xe6\x97\xa5\xe6\x9c\xac \xce\x95\xce\xbb emoji \xf0\x9f\x8e\x89 caf\xc3\xa9",
+      std::string(70000, 'w') + "\xe2\x80\xa8" + std::string(5, '<'),
+  };
+  for (std::size_t at = 10; at < 24; ++at) {
+    std::string text(40, 'a');
+    text.replace(at, 3, "\xe2\x80\xa9");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const std::string written = ToText(Value(text));
+    const std::optional<Value> decoded = Parse(written);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_TRUE(decoded->IsKnownUtf8());
+    EXPECT_EQ(ToText(*decoded), written);
   }
 }
 
