@@ -2,7 +2,8 @@
 # Decodes and re-encodes a generated JSON answer of about SIZE_MB megabytes
 # (default 100) with zelk's codec, `jq -cS .` and Python's json module, and
 # prints times, ratios and peak memory side by side.
-# Usage: bench/json/run.sh [SIZE_MB]   (ZELK_BENCH_ANSWER=FILE uses a ready answer)
+# Usage: bench/json/run.sh [SIZE_MB]   (ZELK_BENCH_ANSWER=FILE uses a ready answer,
+#        ZELK_BENCH_ROUNDS=N sets the number of rounds, 3 by default)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 size_mb=${1:-100}
@@ -28,19 +29,35 @@ with open(sys.argv[1], encoding="utf-8") as f:
 sys.stdout.write(json.dumps(data, sort_keys=True, separators=(",", ":"), ensure_ascii=False) + "\n")
 PY
 
-# run <name> <command...>: runs with output to a file; records wall and CPU
-# (user + system) seconds and the peak resident size in KB.
-declare -A wall cpu peak
+# run <name> <command...>: runs with output to a file; appends the wall and
+# CPU (user + system) seconds and the peak resident size in KB to the
+# tool's lists.
+declare -A walls cpus peaks
 run() {
-  local name=$1 user sys; shift
+  local name=$1 wall user sys peak; shift
   /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" "$@" > "$work/$name.out" 2> "$work/$name.err"
-  read -r wall[$name] user sys peak[$name] < "$work/$name.time"
-  cpu[$name]=$(echo "$user + $sys" | bc -l)
+  read -r wall user sys peak < "$work/$name.time"
+  walls[$name]+="$wall "
+  cpus[$name]+="$(echo "$user + $sys" | bc -l) "
+  peaks[$name]+="$peak "
 }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# The tools take turns, round after round, so that each meets the machine
+# in the same state; each figure below is the median over the rounds.
+rounds=${ZELK_BENCH_ROUNDS:-3}
 cat "$work/answer.json" > /dev/null  # warm the page cache
-run zelk "$work/roundtrip" "$work/answer.json"
-run jq jq -cS . "$work/answer.json"
-run python /usr/bin/python3 "$work/python_json.py" "$work/answer.json"
+for ((round = 1; round <= rounds; round++)); do
+  run zelk "$work/roundtrip" "$work/answer.json"
+  run jq jq -cS . "$work/answer.json"
+  run python /usr/bin/python3 "$work/python_json.py" "$work/answer.json"
+done
+declare -A wall cpu peak
+for name in zelk jq python; do
+  wall[$name]=$(median <<< "${walls[$name]}")
+  cpu[$name]=$(median <<< "${cpus[$name]}")
+  peak[$name]=$(median <<< "${peaks[$name]}")
+done
 
 # The zelk output must hold the same data as the answer (every number is a double).
 /usr/bin/python3 - "$work/answer.json" "$work/zelk.out" <<'PY'
@@ -51,7 +68,9 @@ print("zelk output holds the same data:", "yes" if a == b else "NO")
 PY
 
 printf '\nanswer: %d bytes (%.1f MB)\n' "$answer_bytes" "$(echo "$answer_bytes / 1048576" | bc -l)"
-printf 'zelk phases: %s\n\n' "$(tr '\n' ' ' < "$work/zelk.err")"
+printf 'zelk phases (last round): %s\n' "$(tr '\n' ' ' < "$work/zelk.err")"
+for name in zelk jq python; do printf 'cpu seconds per round, %-6s: %s\n' "$name" "${cpus[$name]}"; done
+echo
 printf '%-8s %9s %9s %12s %12s %9s %12s\n' tool wall "wall x" "cpu (u+s)" "cpu x" "peak MB" "peak/answer"
 for name in zelk jq python; do
   printf '%-8s %9.2f %8.1fx %12.2f %11.1fx %9.1f %11.2fx\n' "$name" "${wall[$name]}" \
@@ -60,5 +79,5 @@ for name in zelk jq python; do
     "$(echo "${peak[$name]} / 1024" | bc -l)" \
     "$(echo "${peak[$name]} * 1024 / $answer_bytes" | bc -l)"
 done
-echo "(x: how many times zelk's figure; uptime: $(uptime | sed 's/.*load/load/'))"
+echo "(medians of $rounds rounds; x: how many times zelk's figure; uptime: $(uptime | sed 's/.*load/load/'))"
 echo "targets: zelk >= 10x faster than jq, >= 3x faster than python, peak <= 4x the answer"

@@ -79,7 +79,11 @@ class Parser {
   };
 
   void SkipSpace() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    // Most tokens follow without blanks; every blank is at most ' '.
+    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ' &&
+           (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
+      ++p_;
+    }
   }
   bool ParseString();
   bool ParseEscapedString(const char* start);
@@ -191,7 +195,12 @@ bool Parser::ParseString() {
     if (p_ == end_) return false;
     const auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
-      tree_.PushText(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+      const std::string_view text(start, static_cast<std::size_t>(p_ - start));
+      if (end_ - start >= 16) {
+        tree_.PushTextWithSlack(text);
+      } else {
+        tree_.PushText(text);
+      }
       ++p_;
       return true;
     }

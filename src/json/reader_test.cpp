@@ -168,6 +168,7 @@ TEST(ReaderTest, ObjectsOfOneShapeOrALookalikeDecodeAsAlone) {
       R"({"long key number one":7,"long key number one":8})",
       R"({"a":1,"b":{"b":2,"a":3},"c":[{"b":4,"a":5}]})",
       R"({"c":1,"b":{"a":2,"b":3},"a":[{"a":4,"b":5}]})",
+      R"({"!!":1,"!":2,"!!!!!!!!":3,"!!!!!!!":4,"!!!!!!!!!!!!!!":5,"!!!!!!!!!!!!!":6})",
   };
   std::string array = "[";
   for (std::string_view object : objects) array.append(object).append(",");
@@ -184,6 +185,8 @@ TEST(ReaderTest, ObjectsOfOneShapeOrALookalikeDecodeAsAlone) {
   }
   EXPECT_EQ(ToText((*all)[3]), R"({"a":7,"b":8})");
   EXPECT_EQ(ToText((*all)[4]), R"({"b":10})");
+  // A short key is the prefix of a longer one, whatever follows it in the text.
+  EXPECT_EQ(ToText((*all)[13]), R"({"!":2,"!!":1,"!!!!!!!":4,"!!!!!!!!":3,"!!!!!!!!!!!!!":6,"!!!!!!!!!!!!!!":5})");
 }
 
 TEST(ReaderTest, LongTextsWithEscapesThroughoutDecodeWhole) {

@@ -157,4 +157,31 @@ inline const char* Copy(char*& out, const char* p, const char* end) noexcept {
   return p;
 }
 
+// Whether the `n` bytes (at most 14) at block + 2 hold no byte that stops a
+// scan of kind `stop`, where all 16 bytes from `block` may be read. (This is
+// how a value keeps a short text.)
+template <Stop stop>
+inline bool NoStopInShort(const unsigned char* block, std::size_t n) noexcept {
+#if defined(__SSE2__)
+  const unsigned wanted = ((1u << n) - 1) << 2;
+  return (detail::StopMask<stop>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block))) & wanted) == 0;
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    // Text bytes 0-7 and 6-13. Flags beyond the text are masked off; a
+    // false alarm only ever follows a true one.
+    auto low_bytes = [](std::size_t k) { return k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1; };
+    std::uint64_t first, second;
+    std::memcpy(&first, block + 2, sizeof first);
+    std::memcpy(&second, block + 8, sizeof second);
+    if ((detail::StopMask<stop>(first) & low_bytes(n)) != 0) return false;
+    return n <= 8 || (detail::StopMask<stop>(second) & low_bytes(n - 6) & ~std::uint64_t{0xffff}) == 0;
+  } else {
+    for (std::size_t i = 2; i < n + 2; ++i) {
+      if (detail::kStopTable<stop>[block[i]]) return false;
+    }
+    return true;
+  }
+#endif
+}
+
 }  // namespace json::scan

@@ -71,5 +71,31 @@ TEST(ScanTest, StopsAtTheFirstStoppingByteWhereverItIs) {
   }
 }
 
+const char* RunNoStopInShort(Stop stop, const unsigned char* block, std::size_t n) {
+  switch (stop) {
+    case Stop::kReader: return NoStopInShort<Stop::kReader>(block, n) ? "none" : "stop";
+    case Stop::kWriter: return NoStopInShort<Stop::kWriter>(block, n) ? "none" : "stop";
+    case Stop::kWriterUtf8: return NoStopInShort<Stop::kWriterUtf8>(block, n) ? "none" : "stop";
+  }
+  return "";
+}
+
+// A short text kept in a 16-byte block after a kind and a length byte, and
+// followed by zero bytes (which would stop every scan).
+TEST(ScanTest, ShortTextsInABlockAreJudgedOnTheirOwnBytes) {
+  for (const Case& c : kCases) {
+    for (std::size_t n = 0; n <= 14; ++n) {
+      for (std::size_t at = 0; at <= n; ++at) {
+        unsigned char block[16] = {3, static_cast<unsigned char>(n)};
+        for (std::size_t i = 0; i < n; ++i) block[2 + i] = i % 2 == 0 ? ' ' : c.passes;
+        if (at < n) block[2 + at] = c.stops;
+        SCOPED_TRACE(testing::Message() << "stop kind " << static_cast<int>(c.stop) << ", byte " << int{c.stops}
+                                        << ", length " << n << ", at " << at);
+        EXPECT_STREQ(RunNoStopInShort(c.stop, block, n), at < n ? "stop" : "none");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace json::scan

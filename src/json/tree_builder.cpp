@@ -1,5 +1,6 @@
 #include "json/tree_builder.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,6 +16,26 @@ TreeBuilder::TreeBuilder(std::size_t text_size) : arena_(Arena::Create(text_size
 TreeBuilder::~TreeBuilder() {
   // Whatever was built and not handed over is borrowed from the arena.
   if (arena_ != nullptr) arena_->Unref();
+}
+
+void TreeBuilder::PushTextWithSlack(std::string_view text) {
+  const std::size_t n = text.size();
+  if (std::endian::native != std::endian::little || n > Value::kInlineText) {
+    PushText(text);
+    return;
+  }
+  // The value's bytes: kind, length, then text bytes 0-5 in the first word
+  // and text bytes 6-13 in the second, zero-padded.
+  auto low_bytes = [](std::size_t k) { return k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1; };
+  std::uint64_t first, second;
+  std::memcpy(&first, text.data(), sizeof first);
+  std::memcpy(&second, text.data() + 6, sizeof second);
+  first = static_cast<std::uint64_t>(Kind::kText) | std::uint64_t{n} << 8 | (first & low_bytes(n)) << 16;
+  second &= low_bytes(n > 6 ? n - 6 : 0);
+  char* entry = stack_.Room(sizeof(Entry));
+  std::memcpy(entry, &first, sizeof first);
+  std::memcpy(entry + 8, &second, sizeof second);
+  stack_.Commit(sizeof(Entry));
 }
 
 void TreeBuilder::PushText(std::string_view text) {

@@ -28,6 +28,9 @@ class TreeBuilder {
   void PushBoolean(bool boolean) { Push(Value(boolean)); }
   void PushNumber(double number) { Push(Value(number)); }
   void PushText(std::string_view text);
+  // The same for a text from which 16 bytes may be read even when it is
+  // shorter (as inside a larger text).
+  void PushTextWithSlack(std::string_view text);
   void PushEmptyArray() { Push(Value::Array()); }
   void PushEmptyObject() { Push(Value::Object()); }
 

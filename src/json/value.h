@@ -134,6 +134,7 @@ class Value {
 
  private:
   friend class detail::TreeBuilder;
+  friend class Encoder;
   template <typename T>
   struct Block;  // block: size, capacity, arena (or null), then the elements
   using ItemBlock = Block<Value>;

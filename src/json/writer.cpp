@@ -112,6 +112,7 @@ class Encoder {
     out_.Commit(s.size());
   }
   bool Open(const Value& value);
+  void PutText(const Value& text);
   void PutText(std::string_view text, bool known_utf8);
   bool PutNumber(double number);
 
@@ -141,7 +142,7 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
         ok = Open(frame.items[index]);
       } else {
         const Member& member = frame.members[index];
-        PutText(member.Key(), member.key.IsKnownUtf8());
+        PutText(member.key);
         Put(':');
         ok = Open(member.value);
       }
@@ -174,7 +175,7 @@ bool Encoder::Open(const Value& value) {
     case Kind::kNumber:
       return PutNumber(value.AsNumber());
     case Kind::kText:
-      PutText(value.AsText(), value.IsKnownUtf8());
+      PutText(value);
       return true;
     case Kind::kArray:
     case Kind::kObject:
@@ -194,6 +195,20 @@ bool Encoder::Open(const Value& value) {
       return true;
   }
   return true;
+}
+
+void Encoder::PutText(const Value& text) {
+  const std::size_t length = text.bytes_[1];
+  if (text.IsText() && length <= Value::kInlineText && scan::NoStopInShort<scan::Stop::kWriter>(text.bytes_, length)) {
+    // A short text that needs no escape, copied from the value as it stands.
+    char* out = Room(2 + Value::kInlineText);
+    out[0] = '"';
+    std::memcpy(out + 1, text.bytes_ + 2, Value::kInlineText);
+    out[length + 1] = '"';
+    out_.Commit(length + 2);
+    return;
+  }
+  PutText(text.AsText(), text.IsKnownUtf8());
 }
 
 void Encoder::PutText(std::string_view text, bool known_utf8) {
