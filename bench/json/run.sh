@@ -32,13 +32,14 @@ PY
 # run <name> <command...>: runs with output to a file; appends the wall and
 # CPU (user + system) seconds and the peak resident size in KB to the
 # tool's lists.
-declare -A walls cpus peaks
+declare -A walls cpus users peaks
 run() {
   local name=$1 wall user sys peak; shift
   /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" "$@" > "$work/$name.out" 2> "$work/$name.err"
   read -r wall user sys peak < "$work/$name.time"
   walls[$name]+="$wall "
   cpus[$name]+="$(echo "$user + $sys" | bc -l) "
+  users[$name]+="$user "
   peaks[$name]+="$peak "
 }
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -52,10 +53,11 @@ for ((round = 1; round <= rounds; round++)); do
   run jq jq -cS . "$work/answer.json"
   run python /usr/bin/python3 "$work/python_json.py" "$work/answer.json"
 done
-declare -A wall cpu peak
+declare -A wall cpu user peak
 for name in zelk jq python; do
   wall[$name]=$(median <<< "${walls[$name]}")
   cpu[$name]=$(median <<< "${cpus[$name]}")
+  user[$name]=$(median <<< "${users[$name]}")
   peak[$name]=$(median <<< "${peaks[$name]}")
 done
 
@@ -71,11 +73,12 @@ printf '\nanswer: %d bytes (%.1f MB)\n' "$answer_bytes" "$(echo "$answer_bytes /
 printf 'zelk phases (last round): %s\n' "$(tr '\n' ' ' < "$work/zelk.err")"
 for name in zelk jq python; do printf 'cpu seconds per round, %-6s: %s\n' "$name" "${cpus[$name]}"; done
 echo
-printf '%-8s %9s %9s %12s %12s %9s %12s\n' tool wall "wall x" "cpu (u+s)" "cpu x" "peak MB" "peak/answer"
+printf '%-8s %8s %8s %11s %8s %10s %8s %9s %12s\n' tool wall "wall x" "cpu (u+s)" "cpu x" "user cpu" "user x" "peak MB" "peak/answer"
 for name in zelk jq python; do
-  printf '%-8s %9.2f %8.1fx %12.2f %11.1fx %9.1f %11.2fx\n' "$name" "${wall[$name]}" \
+  printf '%-8s %8.2f %7.1fx %11.2f %7.1fx %10.2f %7.1fx %9.1f %11.2fx\n' "$name" "${wall[$name]}" \
     "$(echo "${wall[$name]} / ${wall[zelk]}" | bc -l)" "${cpu[$name]}" \
-    "$(echo "${cpu[$name]} / ${cpu[zelk]}" | bc -l)" \
+    "$(echo "${cpu[$name]} / ${cpu[zelk]}" | bc -l)" "${user[$name]}" \
+    "$(echo "${user[$name]} / ${user[zelk]}" | bc -l)" \
     "$(echo "${peak[$name]} / 1024" | bc -l)" \
     "$(echo "${peak[$name]} * 1024 / $answer_bytes" | bc -l)"
 done
