@@ -6,10 +6,12 @@ end-to-end suite):
 - download throughput of `zelk create download` versus `curl -o`, and zelk's peak
   memory at several sizes (it should stay flat);
 - start-up time of `zelk version cli` versus a bare C++ program;
-- whole process time of one small request, `zelk read details` versus `curl -s`.
+- whole process time of one small request, `zelk read details` versus `curl -s`;
+- whole process time and peak memory of `zelk read files` on a large JSON answer
+  (fetch, decode, envelope, print) versus `curl -s` fetching the same answer.
 
 Prints figures only. Usage:
-    python3 bench/http/bench.py [--zelk build/src/zelk] [--size-mib 1024] [--runs 3]
+    python3 bench/http/bench.py [--zelk build/src/zelk] [--size-mib 1024] [--runs 3] [--answer-mib 100]
 """
 import argparse
 import os
@@ -38,6 +40,7 @@ class Server:
     def __init__(self, directory):
         self.ca = Authority(directory, "bench-ca")
         self.download_size = MIB
+        self.answer = b"[]"  # served at any path holding /big/
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.url = f"http://127.0.0.1:{self.listener.getsockname()[1]}"
         threading.Thread(target=self._accept, daemon=True).start()
@@ -66,6 +69,10 @@ class Server:
                     return
                 if "/zip/" in head.split("\r\n")[0]:
                     self._send_download(tls)
+                elif "/big/" in head.split("\r\n")[0]:
+                    tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                b"Content-Length: %d\r\n\r\n" % len(self.answer))
+                    tls.sendall(self.answer)
                 else:
                     body = b'{"itemId":1,"name":"bench"}'
                     tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -142,6 +149,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--start-runs", type=int, default=200)
     parser.add_argument("--small-runs", type=int, default=40)
+    parser.add_argument("--answer-mib", type=float, default=100)
     args = parser.parse_args()
     zelk = str(Path(args.zelk).resolve())
 
@@ -198,21 +206,37 @@ def main():
         compare(runner, env, args.small_runs, {
             "zelk": [zelk, "read", "details", "-p", "/1/2"],
             "curl": curl_base + ["-o", "/dev/null", f"{url}/meta/1/2"]})
+        print()
+
+        print(f"== a {args.answer_mib:g} MiB JSON answer: zelk read files (fetch, decode, print) "
+              f"vs curl (fetch only), medians")
+        answer = Path(directory) / "answer.json"
+        subprocess.run([sys.executable, str(ROOT / "bench" / "json" / "generate.py"), str(answer),
+                        str(args.answer_mib)], check=True)
+        server.answer = answer.read_bytes()
+        answer.unlink()
+        compare(runner, env, args.runs, {
+            "zelk": [zelk, "read", "files", "-p", "/big/1/0"],
+            "curl": curl_base + ["-o", "/dev/null", f"{url}/files/big/1/0"]})
 
 
 def compare(runner, env, runs, commands):
-    """Runs the commands alternately and prints median wall and CPU time of each and their ratios."""
+    """Runs the commands alternately and prints median wall and CPU time and peak memory of
+    each, and their ratios."""
     wall = {name: [] for name in commands}
     cpu = {name: [] for name in commands}
+    peak = {name: [] for name in commands}
     for _ in range(runs):
         for name, argv in commands.items():
-            elapsed, _, seconds = runner.timed(argv, env)
+            elapsed, rss, seconds = runner.timed(argv, env)
             wall[name].append(elapsed)
             cpu[name].append(seconds)
+            peak[name].append(rss)
     first, second = commands
     for name in commands:
         print(f"{name:>5}: wall {statistics.median(wall[name]) * 1000:7.2f} ms, "
-              f"CPU {statistics.median(cpu[name]) * 1000:7.2f} ms")
+              f"CPU {statistics.median(cpu[name]) * 1000:7.2f} ms, "
+              f"peak RSS {statistics.median(peak[name]) / 1024:7.1f} MiB")
     print(f"{first}/{second}: wall {statistics.median(wall[first]) / statistics.median(wall[second]):.2f}x, "
           f"CPU {statistics.median(cpu[first]) / max(statistics.median(cpu[second]), 1e-6):.2f}x")
 

@@ -23,7 +23,7 @@ void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const
   {
     helpers::GetResult answer = helpers::MakeGetRequest(url);
     if (answer.error) helpers::Fatalln(*answer.error);
-    body = decode(answer.body);
+    body = decode(answer.body.view());
   }  // the answer's bytes are released before the envelope is written
   PrintResult(cmd, record, std::move(body));
 }

@@ -41,15 +41,16 @@ net::Request ServiceRequest(std::string_view url) {
   return request;
 }
 
-// Keeps the whole body in memory.
+// Keeps the whole body in memory; a large body grows in huge pages without
+// being copied.
 class MemorySink : public net::ResponseSink {
  public:
   std::optional<std::string> Begin(const net::Response&) override { return std::nullopt; }
   std::optional<std::string> Write(std::string_view piece) override {
-    body.append(piece);
+    body.Append(piece);
     return std::nullopt;
   }
-  std::string body;
+  mem::GrowingBlock body;
 };
 
 // Opens the target file when the head arrives and writes each piece into it.

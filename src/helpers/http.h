@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "mem/pages.h"
+
 namespace helpers {
 
 // The service base address: the build's origin followed by "/leet/search".
@@ -21,7 +23,7 @@ std::optional<std::string> RemotePathAddress(std::string_view remotePath, std::s
                                              std::string_view threeSlashWord);
 
 struct GetResult {
-  std::string body;                  // empty on failure
+  mem::GrowingBlock body;            // the bytes in body.view(); empty on failure
   std::optional<std::string> error;  // "request failed (setup|create): ..." or "response failed (read): ..."
 };
 

@@ -71,7 +71,7 @@ TEST(MakeGetRequest, ReportsAnUnparsableAddressAsSetupFailure) {
   GetResult result = MakeGetRequest("https://svc.invalid/leet/search/meta/%zz/1");
   EXPECT_EQ(result.error, "request failed (setup): parse \"https://svc.invalid/leet/search/meta/%zz/1\": "
                           "invalid URL escape \"%zz\"");
-  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.body.view(), "");
   SaveResult saved = MakeGetRequestAndSaveBinary("https://svc.invalid/a\x7f", "/tmp");
   EXPECT_EQ(saved.error, "request failed (setup): parse \"https://svc.invalid/a\\x7f\": "
                          "invalid control character in URL");

@@ -1,6 +1,6 @@
 #include "json/arena.h"
 
-#include "json/pages.h"
+#include "mem/pages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +28,7 @@ Arena* Arena::Create(std::size_t text_size) {
 Arena::~Arena() {
   for (const Chunk& chunk : chunks_) {
     if (chunk.mapped) {
-      UnmapPages(static_cast<char*>(chunk.base), chunk.size);
+      mem::UnmapPages(static_cast<char*>(chunk.base), chunk.size);
     } else {
       std::free(chunk.base);
     }
@@ -51,14 +51,14 @@ void* Arena::AllocateSlow(std::size_t bytes) {
 
 char* Arena::NewChunk(std::size_t size) {
   chunks_.reserve(chunks_.size() + 1);  // so that recording the chunk cannot fail
-  if (size < kHugePage) {
+  if (size < mem::kHugePage) {
     void* memory = std::malloc(size);
     if (memory == nullptr) throw std::bad_alloc();
     chunks_.push_back({memory, size, false});
     return static_cast<char*>(memory);
   }
-  const std::size_t length = MappedLength(size);
-  char* base = MapPages(length);
+  const std::size_t length = mem::MappedLength(size);
+  char* base = mem::MapPages(length);
   chunks_.push_back({base, length, true});
   return base;
 }

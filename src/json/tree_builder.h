@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "json/pages.h"
+#include "mem/pages.h"
 #include "json/value.h"
 
 namespace json::detail {
@@ -76,7 +76,7 @@ class TreeBuilder {
   };
 
   Arena* arena_;
-  GrowingBlock stack_;  // of Entry; a wide array's entries can take megabytes
+  mem::GrowingBlock stack_;  // of Entry; a wide array's entries can take megabytes
   std::array<Shape, kShapeMembers + 1> shapes_{};
 };
 

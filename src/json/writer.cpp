@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "json/pages.h"
+#include "mem/pages.h"
 #include "json/scan.h"
 #include "json/utf8.h"
 
@@ -85,7 +85,7 @@ char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
 
 }  // namespace
 
-void Encoded::Free::operator()(char* block) const noexcept { detail::GrowingBlock::Free(block, mapped); }
+void Encoded::Free::operator()(char* block) const noexcept { mem::GrowingBlock::Free(block, mapped); }
 
 // Builds the text in one growing block.
 class Encoder {
@@ -116,7 +116,7 @@ class Encoder {
   void PutText(std::string_view text, bool known_utf8);
   bool PutNumber(double number);
 
-  detail::GrowingBlock out_;
+  mem::GrowingBlock out_;
   std::vector<Frame> frames_;
   std::string error_;
 };

@@ -1,12 +1,14 @@
-// Large anonymous mappings advised for huge pages, for the arena and the
-// writer's output: a 100 MB tree then takes a few hundred page faults
-// instead of tens of thousands.
+// Large anonymous mappings advised for huge pages, and a byte block that
+// grows in them: 100 MB then take a few hundred page faults instead of tens
+// of thousands, and growing never copies what is already there.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
-namespace json::detail {
+namespace mem {
 
 // The size from which memory is mapped rather than taken from malloc.
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -31,10 +33,20 @@ class GrowingBlock {
   GrowingBlock() = default;
   GrowingBlock(const GrowingBlock&) = delete;
   GrowingBlock& operator=(const GrowingBlock&) = delete;
+  GrowingBlock(GrowingBlock&& other) noexcept { *this = std::move(other); }
+  GrowingBlock& operator=(GrowingBlock&& other) noexcept;
   ~GrowingBlock() { Free(data_, mapped_); }
 
   char* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
+  // The bytes written so far.
+  std::string_view view() const noexcept { return {data_, size_}; }
+  // Appends `bytes`.
+  void Append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    Commit(bytes.size());
+  }
   // Room for `n` more bytes past size(); returns where they go. Throws
   // std::bad_alloc.
   char* Room(std::size_t n) {
@@ -63,4 +75,4 @@ class GrowingBlock {
   std::size_t mapped_ = 0;  // the mapping's length, 0 while data_ is malloc'd
 };
 
-}  // namespace json::detail
+}  // namespace mem

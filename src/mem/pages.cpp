@@ -1,4 +1,4 @@
-#include "json/pages.h"
+#include "mem/pages.h"
 
 #include <sys/mman.h>
 
@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
-namespace json::detail {
+namespace mem {
 
 std::size_t MappedLength(std::size_t length) {
   if (length > SIZE_MAX - 2 * kHugePage) throw std::bad_alloc();
@@ -72,6 +73,17 @@ void GrowingBlock::ShrinkToFit() noexcept {
   }
 }
 
+GrowingBlock& GrowingBlock::operator=(GrowingBlock&& other) noexcept {
+  if (this != &other) {
+    Free(data_, mapped_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
 std::pair<char*, std::size_t> GrowingBlock::Release() noexcept {
   const std::pair<char*, std::size_t> block(data_, mapped_);
   data_ = nullptr;
@@ -87,4 +99,4 @@ void GrowingBlock::Free(char* data, std::size_t mapped) noexcept {
   }
 }
 
-}  // namespace json::detail
+}  // namespace mem
