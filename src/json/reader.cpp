@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,10 @@ namespace json {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The powers of ten that a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -341,13 +346,28 @@ bool Parser::ParseNumber() {
     while (p_ != end_ && IsDigit(*p_)) ++p_;
   }
   const std::size_t integer_length = static_cast<std::size_t>(integer_end - integer);
-  if (fraction == fraction_end && exponent == integer_end && integer_length <= 15) {
-    // A short integer is exact in a double.
-    std::int64_t whole = 0;
-    for (const char* c = integer; c != integer_end; ++c) whole = whole * 10 + (*c - '0');
-    double number = static_cast<double>(whole);
-    tree_.PushNumber(negative ? -number : number);
-    return true;
+  const std::size_t fraction_length = static_cast<std::size_t>(fraction_end - fraction);
+  if (FLT_EVAL_METHOD == 0 && integer_length + fraction_length <= 15) {
+    // Up to 15 digits are exact in a double, and so is every power of ten
+    // up to 1e22: one multiplication or division then rounds correctly.
+    std::int64_t digits = 0;
+    for (const char* c = integer; c != integer_end; ++c) digits = digits * 10 + (*c - '0');
+    for (const char* c = fraction; c != fraction_end; ++c) digits = digits * 10 + (*c - '0');
+    long power = -static_cast<long>(fraction_length);
+    if (exponent != integer_end) {
+      const char* c = exponent;
+      const bool minus = *c == '-';
+      if (*c == '+' || *c == '-') ++c;
+      long value = 0;
+      for (; c != p_ && value < 1000; ++c) value = value * 10 + (*c - '0');
+      power += minus ? -value : value;
+    }
+    if (power >= -22 && power <= 22) {
+      double number = static_cast<double>(digits);
+      number = power < 0 ? number / kPowersOfTen[-power] : number * kPowersOfTen[power];
+      tree_.PushNumber(negative ? -number : number);
+      return true;
+    }
   }
   double number = 0;
   auto [stop, error] = std::from_chars(start, p_, number);

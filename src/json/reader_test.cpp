@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "json/writer.h"
 
@@ -200,6 +204,48 @@ TEST(ReaderTest, LongTextsWithEscapesThroughoutDecodeWhole) {
   const std::optional<Value> value = Parse(input);
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(value->AsText(), expected);
+}
+
+// Every number decodes to the double nearest its value: checked against
+// std::from_chars on edge cases and on a sweep of numbers with up to 18
+// digits and exponents around the range of exactly held powers of ten.
+TEST(ReaderTest, NumbersDecodeToTheNearestDouble) {
+  std::vector<std::string> numbers = {
+      "0",     "-0",      "0.0",     "-0.0",   "1e22",  "1e23",      "1e-22",  "1e-23",  "9007199254740993",
+      "0.1",   "0.3",     "2.5e-3",  "1E+2",   "12e-0", "123456789012345e7",  "123456789012345e8",
+      "0.000000000000000000001", "999999999999999.9", "1.7976931348623157e308", "4.9e-324",
+      "100000000000000000000000", "-123.456e-7", "0.00000000000000000000000000001e30",
+  };
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  auto next = [&state](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    std::string number = next(2) != 0 ? "-" : "";
+    const std::uint64_t digits = 1 + next(18);
+    const std::uint64_t point = next(digits + 1);  // digits before the point
+    number += point == 0 ? "0" : "";
+    for (std::uint64_t d = 0; d < digits; ++d) {
+      if (d == point && d != 0) number += '.';
+      if (d == point && d == 0) number += '.';
+      number += static_cast<char>('0' + (d == 0 && point != 0 ? 1 + next(9) : next(10)));
+    }
+    if (next(2) != 0) number += "e" + std::to_string(static_cast<long>(next(61)) - 30);
+    numbers.push_back(number);
+  }
+  for (const std::string& number : numbers) {
+    double expected = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), expected);
+    ASSERT_EQ(end, number.data() + number.size()) << number;
+    if (error != std::errc()) continue;  // out of range: decided by other rules
+    const std::optional<Value> value = Parse(number);
+    ASSERT_TRUE(value.has_value()) << number;
+    const double decoded = value->AsNumber();
+    ASSERT_EQ(std::memcmp(&decoded, &expected, sizeof decoded), 0) << number;
+  }
 }
 
 TEST(ReaderTest, DecodedValuesHaveTheirKinds) {

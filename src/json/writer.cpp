@@ -1,6 +1,8 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -81,6 +83,51 @@ char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
       p += length;
     }
   }
+}
+
+// The powers of ten that a double holds exactly, up to 1e15.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Writes a number of magnitude in [1e-6, 1e15), not an integer, whose
+// shortest decimal form has at most 15 digits from its first integer digit
+// (or from the point, below 1), as that form; returns the end, or null for
+// other numbers.
+//
+// With p integer digits and k = 15 - p fraction digits, decimals of k
+// fraction digits lie further apart than the doubles around the number, so
+// at most one of them reads back as it; m = round(|number| * 10^k) finds it
+// (both roundings together stay below 0.5), and the division m / 10^k, of
+// two exact doubles, reads it back exactly as a reader would. Any shorter
+// form is that decimal without its trailing zeros.
+char* WriteShortDecimal(char* out, double number) noexcept {
+  if (FLT_EVAL_METHOD != 0) return nullptr;  // the argument needs plain double arithmetic
+  const double magnitude = std::fabs(number);
+  int integer_digits = 0;
+  while (integer_digits < 15 && magnitude >= kPowersOfTen[integer_digits]) ++integer_digits;
+  int fraction_digits = 15 - integer_digits;
+  const double scaled = std::nearbyint(magnitude * kPowersOfTen[fraction_digits]);
+  if (scaled / kPowersOfTen[fraction_digits] != magnitude) return nullptr;
+  auto digits = static_cast<std::int64_t>(scaled);
+  while (digits % 10 == 0) {  // not an integer: some fraction digit is not 0
+    digits /= 10;
+    --fraction_digits;
+  }
+  char text[24];
+  const auto length = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
+  char* w = out;
+  if (number < 0) *w++ = '-';
+  if (length > fraction_digits) {
+    w = std::copy(text, text + length - fraction_digits, w);
+    *w++ = '.';
+    w = std::copy(text + length - fraction_digits, text + length, w);
+  } else {
+    *w++ = '0';
+    *w++ = '.';
+    w = std::fill_n(w, fraction_digits - length, '0');
+    w = std::copy(text, text + length, w);
+  }
+  return w;
 }
 
 }  // namespace
@@ -260,6 +307,10 @@ bool Encoder::PutNumber(double number) {
     return true;
   }
   if (magnitude >= 1e-6 && magnitude < 1e15) {
+    if (char* end = WriteShortDecimal(out, number)) {
+      out_.Commit(static_cast<std::size_t>(end - out));
+      return true;
+    }
     // Here the shortest fixed form has the shortest digits, and no zeros
     // stand in for digits beyond them.
     out_.Commit(static_cast<std::size_t>(std::to_chars(out, out + 32, number, std::chars_format::fixed).ptr - out));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,6 +56,39 @@ TEST(WriterTest, WritesNumbersInShortestForm) {
     SCOPED_TRACE(c.written);
     EXPECT_EQ(ToText(Value(c.number)), c.written);
   }
+}
+
+// Numbers between 1e-6 and 1e15 that are not integers are written as the
+// shortest fixed form that reads back as the same double: checked against
+// std::to_chars on short decimals, their neighbours and arbitrary doubles.
+TEST(WriterTest, FractionsMatchTheShortestFixedForm) {
+  std::uint64_t state = 0x2545f4914f6cdd1du;
+  auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  int checked = 0;
+  for (int i = 0; i < 300000; ++i) {
+    double candidates[4];
+    const std::uint64_t digits = next() % 100000000000000000u >> (next() % 57);
+    candidates[0] = static_cast<double>(digits) / std::pow(10.0, static_cast<double>(next() % 22));
+    candidates[1] = std::nextafter(candidates[0], 0.0);
+    candidates[2] = std::nextafter(candidates[0], 1e300);
+    const std::uint64_t bits = (next() & 0x000fffffffffffffu) | ((1003 + next() % 70) << 52);  // 2^-20 .. 2^50
+    std::memcpy(&candidates[3], &bits, sizeof bits);
+    for (double number : candidates) {
+      if (next() % 2 == 0) number = -number;
+      const double magnitude = std::fabs(number);
+      if (!(magnitude >= 1e-6 && magnitude < 1e15) || number == std::trunc(number)) continue;
+      char expected[64];
+      const char* end = std::to_chars(expected, expected + sizeof expected, number, std::chars_format::fixed).ptr;
+      ASSERT_EQ(ToText(Value(number)), std::string_view(expected, static_cast<std::size_t>(end - expected)));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 600000);
 }
 
 TEST(WriterTest, EscapesTexts) {
