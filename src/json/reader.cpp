@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/powers.h"
 #include "json/scan.h"
 #include "json/tree_builder.h"
 #include "json/utf8.h"
@@ -22,10 +23,6 @@ namespace json {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The powers of ten that a double holds exactly.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

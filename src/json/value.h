@@ -199,8 +199,8 @@ class Value {
   static void DestroyTree(Value& root) noexcept;
 
   // [0] kind, [1] tag (inline text length or text tag; container bits), [2..16)
-  // inline text bytes, or [2..8) a heap text's length; [8..16) also the
-  // number, boolean or pointer.
+  // inline text bytes, zero after the text (so equal texts have equal bytes),
+  // or [2..8) a heap text's length; [8..16) also the number, boolean or pointer.
   alignas(8) unsigned char bytes_[16];
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mem/pages.h"
+#include "json/powers.h"
 #include "json/scan.h"
 #include "json/utf8.h"
 
@@ -84,10 +85,6 @@ char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
     }
   }
 }
-
-// The powers of ten that a double holds exactly, up to 1e15.
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // Writes a number of magnitude in [1e-6, 1e15), not an integer, whose
 // shortest decimal form has at most 15 digits from its first integer digit

@@ -1,0 +1,11 @@
+// The powers of ten that a double holds exactly, for reading and writing
+// decimals with one exact multiplication or division.
+#pragma once
+
+namespace json {
+
+// 1e0 to 1e22: every one of them is exact in a double.
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace json
