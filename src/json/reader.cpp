@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -17,6 +16,7 @@
 #include "json/scan.h"
 #include "json/tree_builder.h"
 #include "json/utf8.h"
+#include "mem/pages.h"
 
 namespace json {
 
@@ -31,40 +31,11 @@ int HexValue(char c) {
   return -1;
 }
 
-// A growable byte buffer for texts with escapes.
-class TextBuffer {
- public:
-  void Clear() noexcept { size_ = 0; }
-  void Append(const char* bytes, std::size_t n) {
-    if (n == 0) return;
-    std::memcpy(Room(n), bytes, n);
-    size_ += n;
-  }
-  void Append(char c) { *Room(1) = c, ++size_; }
-  // Appends the UTF-8 form of `code_point` (not a surrogate).
-  void AppendCodePoint(std::uint32_t code_point) {
-    char* out = Room(4);
-    size_ += static_cast<std::size_t>(EncodeUtf8(out, code_point) - out);
-  }
-  std::string_view view() const noexcept { return {data_.get(), size_}; }
-
- private:
-  char* Room(std::size_t n) {
-    if (capacity_ - size_ < n) {
-      std::size_t capacity = capacity_ == 0 ? 256 : capacity_;
-      while (capacity - size_ < n) capacity *= 2;
-      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-      if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
-      data_ = std::move(grown);
-      capacity_ = capacity;
-    }
-    return data_.get() + size_;
-  }
-
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
+// Appends the UTF-8 form of `code_point` (not a surrogate) to `text`.
+void AppendCodePoint(mem::GrowingBlock& text, std::uint32_t code_point) {
+  char* out = text.Room(4);
+  text.Commit(static_cast<std::size_t>(EncodeUtf8(out, code_point) - out));
+}
 
 // One parse over a text; the values under construction live in `tree_`,
 // the open containers on `frames_`.
@@ -96,7 +67,7 @@ class Parser {
   const char* end_;
   detail::TreeBuilder tree_;
   std::vector<Frame> frames_;
-  TextBuffer scratch_;
+  mem::GrowingBlock scratch_;  // a text with escapes, as decoded so far
 };
 
 std::optional<Value> Parser::Run() {
@@ -220,8 +191,8 @@ bool Parser::ParseString() {
 // Continues a string at p_ (an escape or an invalid byte), building the text
 // in scratch_.
 bool Parser::ParseEscapedString(const char* start) {
-  scratch_.Clear();
-  scratch_.Append(start, static_cast<std::size_t>(p_ - start));
+  scratch_.Truncate(0);
+  scratch_.Append({start, static_cast<std::size_t>(p_ - start)});
   auto read_hex4 = [this](std::uint32_t& unit) {
     if (end_ - p_ < 4) return false;
     unit = 0;
@@ -236,7 +207,7 @@ bool Parser::ParseEscapedString(const char* start) {
   for (;;) {
     const char* run = p_;
     p_ = scan::Find<scan::Stop::kReader>(p_, end_);
-    scratch_.Append(run, static_cast<std::size_t>(p_ - run));
+    scratch_.Append({run, static_cast<std::size_t>(p_ - run)});
     if (p_ == end_) return false;
     const auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
@@ -247,10 +218,10 @@ bool Parser::ParseEscapedString(const char* start) {
     if (c >= 0x80) {
       const std::size_t length = Utf8SequenceLength(p_, end_);
       if (length == 0) {
-        scratch_.AppendCodePoint(kReplacementCharacter);
+        AppendCodePoint(scratch_, kReplacementCharacter);
         ++p_;
       } else {
-        scratch_.Append(p_, length);
+        scratch_.Append({p_, length});
         p_ += length;
       }
       continue;
@@ -260,14 +231,14 @@ bool Parser::ParseEscapedString(const char* start) {
     if (p_ == end_) return false;
     const char escape = *p_++;
     switch (escape) {
-      case '"': scratch_.Append('"'); break;
-      case '\\': scratch_.Append('\\'); break;
-      case '/': scratch_.Append('/'); break;
-      case 'b': scratch_.Append('\b'); break;
-      case 'f': scratch_.Append('\f'); break;
-      case 'n': scratch_.Append('\n'); break;
-      case 'r': scratch_.Append('\r'); break;
-      case 't': scratch_.Append('\t'); break;
+      case '"':
+      case '\\':
+      case '/': AppendCodePoint(scratch_, static_cast<unsigned char>(escape)); break;
+      case 'b': AppendCodePoint(scratch_, '\b'); break;
+      case 'f': AppendCodePoint(scratch_, '\f'); break;
+      case 'n': AppendCodePoint(scratch_, '\n'); break;
+      case 'r': AppendCodePoint(scratch_, '\r'); break;
+      case 't': AppendCodePoint(scratch_, '\t'); break;
       case 'u': {
         std::uint32_t unit;
         if (!read_hex4(unit)) return false;
@@ -283,7 +254,7 @@ bool Parser::ParseEscapedString(const char* start) {
           }
         }
         if (unit >= 0xd800 && unit < 0xe000) unit = kReplacementCharacter;
-        scratch_.AppendCodePoint(unit);
+        AppendCodePoint(scratch_, unit);
         break;
       }
       default:

@@ -150,11 +150,7 @@ class Encoder {
   // Room for `n` more bytes; returns the write position.
   char* Room(std::size_t n) { return out_.Room(n); }
   void Put(char c) { *Room(1) = c, out_.Commit(1); }
-  void Put(std::string_view s) {
-    if (s.empty()) return;
-    std::memcpy(Room(s.size()), s.data(), s.size());
-    out_.Commit(s.size());
-  }
+  void Put(std::string_view s) { out_.Append(s); }
   bool Open(const Value& value);
   void PutText(const Value& text);
   void PutText(std::string_view text, bool known_utf8);
