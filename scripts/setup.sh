@@ -9,7 +9,8 @@ base=(cmake ninja-build g++ pkg-config
       python3 python3-pytest python3-cryptography
       clang-14 libclang-rt-14-dev
       bash bash-completion zsh fish
-      hyperfine jq curl ca-certificates man-db file dpkg-dev)
+      hyperfine jq curl ca-certificates man-db file dpkg-dev
+      nginx-light squid tinyproxy util-linux iproute2)
 arm=(g++-arm-linux-gnueabihf qemu-user
      libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf)
 
@@ -34,6 +35,15 @@ if printf '%s\n' "${missing[@]}" | grep -q ':armhf$'; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The test servers run only from the tests' own configurations: keep the packages'
+# system services from starting while they are installed (a policy layer that
+# refuses every start, unless the machine has one already).
+policy=/usr/sbin/policy-rc.d
+if [[ ! -e $policy ]]; then
+  printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+  "${sudo[@]}" chmod 755 "$policy"
+  trap '"${sudo[@]}" rm -f "$policy"' EXIT
+fi
 echo "setup: installing ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -qq >/dev/null
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

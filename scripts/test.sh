@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds zelk and runs every test: unit tests and the end-to-end suite on a
-# plain build and on an ASan+UBSan build, each fuzz target briefly from its
-# seed corpus, and the end-to-end suite against the armhf build under qemu.
+# plain build and on an ASan+UBSan build, the plain build against real servers
+# (nginx, squid, tinyproxy), each fuzz target briefly from its seed corpus, and
+# the end-to-end suite against the armhf build under qemu.
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,12 @@ echo "== plain build"
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build
 unit_and_e2e plain build
+
+echo "== real servers: nginx, squid and tinyproxy"
+log=$(mktemp)
+tests/real/run.sh build/src/zelk | tee "$log"
+note "real servers: $(tail -1 "$log")"
+rm -f "$log"
 
 echo "== ASan+UBSan build"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON

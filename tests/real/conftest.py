@@ -1,0 +1,55 @@
+"""Fixtures of the real-server stage: one lab of servers for the whole session, and a
+runner for the built zelk binary with a clean environment."""
+import os
+import subprocess
+import tempfile
+from pathlib import Path
+
+import pytest
+
+from lab import Lab
+
+ROOT = Path(__file__).resolve().parents[2]
+ZELK = Path(os.environ.get("ZELK_BIN", ROOT / "build" / "src" / "zelk")).resolve()
+
+
+@pytest.fixture(scope="session")
+def lab():
+    if os.environ.get("ZELK_REAL_NAMESPACE") != "1":
+        pytest.exit("run this stage through tests/real/run.sh (it needs private namespaces)", 2)
+    with tempfile.TemporaryDirectory(prefix="zelk-real-") as d:
+        servers = Lab(d)
+        try:
+            yield servers
+        finally:
+            servers.stop()
+
+
+@pytest.fixture
+def origin(lab):
+    """Lets a test point the service's host name at another listener; restored after."""
+    yield lab.hosts.point
+    lab.hosts.point("127.0.0.1")
+
+
+class Result:
+    def __init__(self, proc):
+        self.status, self.out, self.err = proc.returncode, proc.stdout, proc.stderr
+
+    def __repr__(self):
+        return f"Result(status={self.status}, out={self.out[:300]!r}, err={self.err!r})"
+
+
+@pytest.fixture
+def zelk(lab, tmp_path):
+    """Runs zelk trusting only the lab's CA, with no proxy unless the test gives one."""
+    home = tmp_path / "home"
+    home.mkdir()
+
+    def run(*args, env=None, cwd=None):
+        e = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": str(home),
+             "SSL_CERT_FILE": str(lab.ca_file)}
+        e.update(env or {})
+        proc = subprocess.run([str(ZELK), *args], env=e, cwd=cwd, capture_output=True, timeout=120)
+        return Result(proc)
+    return run

@@ -1,0 +1,365 @@
+"""Real servers for the end-to-end stage: nginx as the service, squid and tinyproxy as
+proxies, each started from its own configuration in a temporary directory and stopped
+through its own pid file. A throwaway CA signs one certificate for every host name.
+
+Meant to run inside private mount and network namespaces (see run.sh): /etc/hosts is
+then a file of ours, bind-mounted, so the service's own host name leads to a loopback
+listener, and the servers may take the usual ports on loopback addresses.
+
+Loopback listeners:
+    127.0.0.1:443  nginx, TLS 1.2/1.3, HTTP/2 and HTTP/1.1 by ALPN (default)
+    127.0.0.2:443  nginx, TLS 1.2/1.3, HTTP/1.1 only
+    127.0.0.3:443  nginx, TLS 1.2 only, HTTP/2 and HTTP/1.1
+    127.0.0.1:80   nginx, plain HTTP (target of an https to http redirect)
+    127.0.0.1:3128 squid
+    127.0.0.1:8888 tinyproxy, open
+    127.0.0.1:8889 tinyproxy, with a user name and password
+"""
+import datetime
+import os
+import signal
+import socket
+import subprocess
+import time
+from pathlib import Path
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+ORIGIN_HOST = "api.ulvenor.online"
+SECOND_HOST = "files.ulvenor.online"
+PLAIN_HOST = "plain.ulvenor.online"
+HOSTS = (ORIGIN_HOST, SECOND_HOST, PLAIN_HOST)
+BASE = "/leet/search"
+
+H2_ADDRESS = "127.0.0.1"
+H1_ADDRESS = "127.0.0.2"
+TLS12_ADDRESS = "127.0.0.3"
+
+SQUID_PORT = 3128
+TINYPROXY_PORT = 8888
+AUTH_PROXY_PORT = 8889
+PROXY_USER = "pipeline"
+PROXY_PASSWORD = "s3cret-Proxy-Word"
+
+DOWNLOAD_NAME = "item-242855-1.bin"
+DOWNLOAD_MIB = 40
+DETAILS = b'{"itemId":242855,"categoryId":1,"name":"real item","tags":["' + b"x" * 400 + b'"]}'
+LONGEST_CHAIN = 10
+
+# What nginx writes for each request: one tab-separated line.
+LOG_FIELDS = ("server_addr", "server_port", "host", "ssl_protocol", "ssl_alpn_protocol",
+              "server_protocol", "request", "status", "http_user_agent", "http_accept",
+              "http_accept_encoding", "http_referer", "http_via", "http_proxy_connection",
+              "sent_http_content_encoding", "body_bytes_sent")
+
+
+class Authority:
+    """A throwaway CA and one server certificate for all the lab's host names."""
+
+    def __init__(self, directory):
+        now = datetime.datetime.now(datetime.timezone.utc)
+        key = ec.generate_private_key(ec.SECP256R1())
+        name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "zelk real-server lab CA")])
+        ca = (x509.CertificateBuilder().subject_name(name).issuer_name(name)
+              .public_key(key.public_key()).serial_number(x509.random_serial_number())
+              .not_valid_before(now - datetime.timedelta(days=1))
+              .not_valid_after(now + datetime.timedelta(days=7))
+              .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+              .sign(key, hashes.SHA256()))
+        leaf_key = ec.generate_private_key(ec.SECP256R1())
+        leaf = (x509.CertificateBuilder()
+                .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, ORIGIN_HOST)]))
+                .issuer_name(name).public_key(leaf_key.public_key())
+                .serial_number(x509.random_serial_number())
+                .not_valid_before(now - datetime.timedelta(days=1))
+                .not_valid_after(now + datetime.timedelta(days=7))
+                .add_extension(x509.SubjectAlternativeName([x509.DNSName(h) for h in HOSTS]),
+                               critical=False)
+                .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
+                .sign(key, hashes.SHA256()))
+        pem = serialization.Encoding.PEM
+        self.ca_file = directory / "ca.pem"
+        self.cert_file = directory / "server.crt"
+        self.key_file = directory / "server.key"
+        self.ca_file.write_bytes(ca.public_bytes(pem))
+        self.cert_file.write_bytes(leaf.public_bytes(pem))
+        self.key_file.write_bytes(leaf_key.private_bytes(pem, serialization.PrivateFormat.PKCS8,
+                                                         serialization.NoEncryption()))
+
+
+class Hosts:
+    """The name table that /etc/hosts shows inside the namespace (rewritten in place,
+    so that the bind mount keeps showing it)."""
+
+    def __init__(self, path):
+        self.path = Path(path)
+        self.point(H2_ADDRESS)
+
+    def point(self, origin_address):
+        """Lets the service's host name lead to one of the TLS listeners."""
+        lines = ["127.0.0.1 localhost", f"{origin_address} {ORIGIN_HOST}",
+                 f"{H2_ADDRESS} {SECOND_HOST} {PLAIN_HOST}"]
+        with open(self.path, "w") as out:  # same inode: never replace the file
+            out.write("\n".join(lines) + "\n")
+
+
+def nginx_config(d, logs, authority):
+    """Configuration of the service: static answers, a download, redirect chains."""
+    log_format = "\\t".join("$" + f for f in LOG_FIELDS)
+    hops = []
+    for n in range(1, LONGEST_CHAIN + 1):
+        # Alternate the forms of Location: a relative reference, an absolute path, a full URL.
+        target = [f"{n - 1}", f"{BASE}/meta/hops/{n - 1}",
+                  f"https://{ORIGIN_HOST}{BASE}/meta/hops/{n - 1}"][n % 3]
+        hops.append(f"location = {BASE}/meta/hops/{n} {{ return 302 \"{target}\"; }}")
+    tls = f"""
+        ssl_certificate {authority.cert_file};
+        ssl_certificate_key {authority.key_file};
+        root {d}/www;
+        default_type application/json;
+        location {BASE}/zip/ {{
+            default_type application/octet-stream;
+            add_header Content-Disposition 'attachment; filename="{DOWNLOAD_NAME}"';
+        }}
+        location = {BASE}/meta/away/1 {{ return 302 https://{SECOND_HOST}{BASE}/meta/242855/1; }}
+        location = {BASE}/meta/plain/1 {{ return 301 http://{PLAIN_HOST}{BASE}/meta/242855/1; }}
+        location = {BASE}/meta/up/1 {{ return 302 ../242855/1; }}
+        {chr(10).join(hops)}
+    """
+    user = "user root;" if os.geteuid() == 0 else ""
+    return f"""
+{user}
+worker_processes 1;
+pid {logs}/nginx.pid;
+error_log {logs}/nginx-error.log info;
+events {{ worker_connections 64; }}
+http {{
+    access_log off;
+    client_body_temp_path {d}/tmp/body;
+    proxy_temp_path {d}/tmp/proxy;
+    fastcgi_temp_path {d}/tmp/fastcgi;
+    uwsgi_temp_path {d}/tmp/uwsgi;
+    scgi_temp_path {d}/tmp/scgi;
+    log_format lab '{log_format}';
+    absolute_redirect off;
+    gzip on;
+    gzip_min_length 1;
+    gzip_types application/json;
+    gzip_proxied any;
+    sendfile on;
+    server {{
+        listen {H2_ADDRESS}:443 ssl http2 default_server;
+        server_name {ORIGIN_HOST};
+        ssl_protocols TLSv1.2 TLSv1.3;
+        access_log {logs}/nginx-access.log lab;
+        {tls}
+    }}
+    server {{
+        listen {H2_ADDRESS}:443 ssl http2;
+        server_name {SECOND_HOST};
+        access_log {logs}/nginx-access.log lab;
+        {tls}
+    }}
+    server {{
+        listen {H1_ADDRESS}:443 ssl default_server;
+        server_name {ORIGIN_HOST};
+        ssl_protocols TLSv1.2 TLSv1.3;
+        access_log {logs}/nginx-access.log lab;
+        {tls}
+    }}
+    server {{
+        listen {TLS12_ADDRESS}:443 ssl http2 default_server;
+        server_name {ORIGIN_HOST};
+        ssl_protocols TLSv1.2;
+        access_log {logs}/nginx-access.log lab;
+        {tls}
+    }}
+    server {{
+        listen {H2_ADDRESS}:80 default_server;
+        server_name {PLAIN_HOST};
+        root {d}/www;
+        default_type application/json;
+        access_log {logs}/nginx-access.log lab;
+    }}
+}}
+"""
+
+
+def squid_config(d, hosts):
+    """Configuration of an open squid that resolves names from our table."""
+    return f"""
+http_port 127.0.0.1:{SQUID_PORT}
+pid_filename {d}/squid.pid
+access_log stdio:{d}/squid-access.log
+cache_log {d}/squid-cache.log
+cache_store_log none
+cache deny all
+coredump_dir {d}
+hosts_file {hosts.path}
+dns_nameservers 127.0.0.1
+shutdown_lifetime 0 seconds
+pinger_enable off
+acl SSL_ports port 443
+acl Safe_ports port 80 443
+acl CONNECT method CONNECT
+http_access deny !Safe_ports
+http_access deny CONNECT !SSL_ports
+http_access allow localhost
+http_access deny all
+"""
+
+
+def tinyproxy_config(d, name, port, auth):
+    """Configuration of a tinyproxy, optionally asking for a user name and password."""
+    lines = [f"Port {port}", "Listen 127.0.0.1", "Timeout 120", f'PidFile "{d}/{name}.pid"',
+             f'LogFile "{d}/{name}.log"', "LogLevel Info", "MaxClients 20", "Allow 127.0.0.1",
+             "ConnectPort 443", "DisableViaHeader No"]
+    if os.geteuid() == 0:
+        lines += ["User nobody", "Group nogroup"]
+    if auth:
+        lines.append(f"BasicAuth {PROXY_USER} {PROXY_PASSWORD}")
+    return "\n".join(lines) + "\n"
+
+
+class Server:
+    """One server started from its own configuration and stopped through its pid file."""
+
+    def __init__(self, name, start, pid_file, stop=None):
+        self.name = name
+        self.pid_file = Path(pid_file)
+        self.stop_command = stop
+        subprocess.run(start, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        wait_for(lambda: self.pid() is not None, f"{name} did not write {self.pid_file}")
+
+    def pid(self):
+        try:
+            return int(self.pid_file.read_text().split()[0])
+        except (OSError, ValueError, IndexError):
+            return None
+
+    def stop(self):
+        pid = self.pid()
+        if pid is None:
+            return
+        if self.stop_command:
+            subprocess.run(self.stop_command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        else:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                return
+        try:
+            wait_for(lambda: not alive(pid), f"{self.name} (pid {pid}) did not stop", seconds=10)
+        except TimeoutError:
+            os.kill(pid, signal.SIGKILL)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie of ours counts as gone.
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def wait_for(ready, message, seconds=20):
+    deadline = time.monotonic() + seconds
+    while not ready():
+        if time.monotonic() > deadline:
+            raise TimeoutError(message)
+        time.sleep(0.02)
+
+
+def port_open(port, address="127.0.0.1"):
+    try:
+        socket.create_connection((address, port), timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+class Lab:
+    """Every server of the stage, with the files they serve and log into."""
+
+    def __init__(self, d):
+        self.d = Path(d)
+        # Workers of the servers drop to an unprivileged user: they must reach these files.
+        self.d.chmod(0o755)
+        for sub in ("www", "tmp", "logs"):
+            (self.d / sub).mkdir()
+        (self.d / "logs").chmod(0o777)
+        self.hosts = Hosts(os.environ.get("ZELK_REAL_HOSTS", self.d / "hosts"))
+        self.authority = Authority(self.d)
+        self.ca_file = self.authority.ca_file
+        self._write_answers()
+        self.servers = []
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _write_answers(self):
+        www = self.d / "www" / BASE.strip("/")
+        for path, body in (("meta/242855/1", DETAILS), ("meta/hops/0", b'{"hops":"done"}'),
+                           ("entries/242855/1", b'{"files":[{"fileId":0,"name":"demo.bin"}]}')):
+            (www / path).parent.mkdir(parents=True, exist_ok=True)
+            (www / path).write_bytes(body)
+        download = www / "zip" / "242855" / "1"
+        download.parent.mkdir(parents=True)
+        with open(download, "wb") as out:
+            for _ in range(DOWNLOAD_MIB):
+                out.write(os.urandom(1024 * 1024))
+        self.download = download
+
+    def _start(self):
+        d, logs = self.d, self.d / "logs"
+        conf = d / "nginx.conf"
+        conf.write_text(nginx_config(d, logs, self.authority))
+        self.servers.append(Server("nginx", ["nginx", "-c", str(conf), "-e", str(logs / "nginx-error.log")],
+                                   logs / "nginx.pid", ["nginx", "-c", str(conf), "-s", "quit"]))
+        conf = d / "squid.conf"
+        conf.write_text(squid_config(logs, self.hosts))
+        self.servers.append(Server("squid", ["squid", "-f", str(conf)], logs / "squid.pid",
+                                   ["squid", "-f", str(conf), "-k", "shutdown"]))
+        for name, port, auth in (("tinyproxy", TINYPROXY_PORT, False), ("tinyproxy-auth", AUTH_PROXY_PORT, True)):
+            conf = d / f"{name}.conf"
+            conf.write_text(tinyproxy_config(logs, name, port, auth))
+            self.servers.append(Server(name, ["tinyproxy", "-c", str(conf)], logs / f"{name}.pid"))
+        for port in (443, 80, SQUID_PORT, TINYPROXY_PORT, AUTH_PROXY_PORT):
+            wait_for(lambda: port_open(port), f"nothing listens on 127.0.0.1:{port}")
+
+    def stop(self):
+        for server in reversed(self.servers):
+            server.stop()
+        self.servers = []
+
+    # Evidence -------------------------------------------------------------
+
+    def log(self, name):
+        path = self.d / "logs" / name
+        return path.read_text(errors="replace") if path.exists() else ""
+
+    def mark(self):
+        """Positions in every log, so a test reads only what it caused."""
+        return {name: len(self.log(name)) for name in
+                ("nginx-access.log", "squid-access.log", "tinyproxy.log", "tinyproxy-auth.log")}
+
+    def since(self, mark, name):
+        return self.log(name)[mark[name]:]
+
+    def requests_since(self, mark):
+        """nginx's records of the requests since `mark`, as dicts of LOG_FIELDS."""
+        records = []
+        for line in self.since(mark, "nginx-access.log").splitlines():
+            values = line.split("\t")
+            assert len(values) == len(LOG_FIELDS), line
+            records.append(dict(zip(LOG_FIELDS, values)))
+        return records
