@@ -8,7 +8,7 @@
 
 #include "check.h"
 #include "json/reader.h"
-#include "json/utf8.h"
+#include "text/utf8.h"
 #include "json/writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* p = text.data(); p != text.data() + text.size();) {
     std::size_t length = 1;
     if (static_cast<unsigned char>(*p) >= 0x80) {
-      length = json::Utf8SequenceLength(p, text.data() + text.size());
+      length = text::Utf8SequenceLength(p, text.data() + text.size());
       if (length == 0) {
         expected += "\xef\xbf\xbd";
         ++p;

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+
+#include "text/write.h"
 
 namespace cli {
 
@@ -97,16 +97,8 @@ void Command::InitHelpFlag() {
 }
 
 Output StandardOutput() {
-  auto writer = [](int fd) {
-    return [fd](std::string_view text) {
-      while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a closed stream is not our failure to report
-        text.remove_prefix(static_cast<size_t>(n));
-      }
-    };
-  };
+  // A closed or failing stream is not our failure to report.
+  auto writer = [](int fd) { return [fd](std::string_view bytes) { (void)text::WriteAll(fd, bytes); }; };
   return Output{writer(STDOUT_FILENO), writer(STDERR_FILENO)};
 }
 

@@ -8,10 +8,6 @@
 namespace cli {
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // What the words after the command path tell about the word under the cursor.
 struct LineState {
   Args positional;                  // words that are neither flags nor flag values
@@ -69,7 +65,7 @@ void AddCommands(const Command& node, std::string_view prefix, Completions& out)
   std::stable_sort(children.begin(), children.end(),
                    [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
   for (const Command* child : children) {
-    if (Offered(*child) && StartsWith(child->Name(), prefix)) {
+    if (Offered(*child) && child->Name().starts_with(prefix)) {
       out.candidates.push_back({std::string(child->Name()), child->short_desc});
     }
   }
@@ -85,10 +81,10 @@ void AddFlags(Command& node, std::string_view prefix, const LineState& state, Co
       continue;
     }
     std::string long_form = "--" + flag->name;
-    if (StartsWith(long_form, prefix)) out.candidates.push_back({long_form, flag->usage});
-    if (flag->shorthand.empty() || StartsWith(prefix, "--")) continue;
+    if (long_form.starts_with(prefix)) out.candidates.push_back({long_form, flag->usage});
+    if (flag->shorthand.empty() || prefix.starts_with("--")) continue;
     std::string short_form = "-" + flag->shorthand;
-    if (StartsWith(short_form, prefix)) out.candidates.push_back({short_form, flag->usage});
+    if (short_form.starts_with(prefix)) out.candidates.push_back({short_form, flag->usage});
   }
 }
 
@@ -123,8 +119,8 @@ Completions Complete(Command& root, const Args& words) {
   Completions out;
   // A flag's value, whether in the next word or after "=": the shell may offer file names.
   if (state.expects_value) return {{}, kDirectiveDefault};
-  if (!state.after_terminator && StartsWith(current, "-")) {
-    if (StartsWith(current, "--") && current.find('=') != std::string_view::npos) {
+  if (!state.after_terminator && current.starts_with("-")) {
+    if (current.starts_with("--") && current.find('=') != std::string_view::npos) {
       return {{}, kDirectiveDefault};
     }
     AddFlags(node, current, state, out);

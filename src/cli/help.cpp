@@ -3,19 +3,14 @@
 #include <algorithm>
 
 #include "cli/quote.h"
+#include "text/ascii.h"
 
 namespace cli {
 namespace {
 
 constexpr size_t kMinNameWidth = 11;
 
-std::string TrimRight(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
-                           text.back() == '\r' || text.back() == '\v' || text.back() == '\f')) {
-    text.pop_back();
-  }
-  return text;
-}
+std::string TrimRight(std::string_view text) { return std::string(text::TrimEnd(text, " \t\n\r\v\f")); }
 
 std::string UseLine(const Command& node) {
   std::string line = node.parent() ? node.parent()->CommandPath() + " " + node.use : node.use;
@@ -65,7 +60,7 @@ std::string FlagUsages(std::vector<Flag*> flags) {
     }
     out += '\n';
   }
-  return TrimRight(std::move(out));
+  return TrimRight(out);
 }
 
 std::string UsageText(const Command& node) {

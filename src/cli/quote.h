@@ -1,20 +1,21 @@
-// Quoting of texts for messages: a double-quoted form with backslash escapes
-// for quotes, backslashes, control characters and bytes that are not UTF-8,
-// and a single-quoted form for one letter.
+// Quoting of texts for messages: the double- and single-quoted forms of the
+// text toolkit, and a list of words for the framework's messages.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "text/quote.h"
+
 namespace cli {
 
-// "text" with \" \\ \a \b \f \n \r \t \v, \xHH for invalid bytes and \uHHHH for
-// other control characters; printable characters stay as they are.
-std::string Quote(std::string_view text);
+// "text" with backslash escapes for quotes, backslashes, control and
+// invisible characters and bytes that are not UTF-8 (text/quote.h).
+using text::Quote;
 
 // 'c' for one byte, escaped the same way ('\'' for a single quote).
-std::string QuoteLetter(char letter);
+using text::QuoteLetter;
 
 // [`a` `b`]: each word between back quotes, separated by blanks; a word that
 // cannot stand between back quotes is double-quoted instead.

@@ -7,10 +7,6 @@
 namespace cli {
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 bool IsBoolLong(const Command& node, std::string_view name) {
   const Flag* flag = node.FindFlag(name);
   return flag && flag->type == FlagType::kBool;
@@ -29,8 +25,8 @@ size_t FirstCandidate(const Command& node, const Args& args) {
     if (w == "--") return std::string::npos;
     bool has_eq = w.find('=') != std::string_view::npos;
     bool takes_value =
-        (StartsWith(w, "--") && !has_eq && !IsBoolLong(node, w.substr(2))) ||
-        (StartsWith(w, "-") && !has_eq && w.size() == 2 && !IsBoolShort(node, w[1]));
+        (w.starts_with("--") && !has_eq && !IsBoolLong(node, w.substr(2))) ||
+        (w.starts_with("-") && !has_eq && w.size() == 2 && !IsBoolShort(node, w[1]));
     if (takes_value) {
       if (args.size() - i - 1 <= 1) return std::string::npos;
       ++i;

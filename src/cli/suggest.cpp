@@ -3,19 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "text/ascii.h"
+
 namespace cli {
-namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
-
 size_t EditDistance(std::string_view a, std::string_view b) {
   if (a.size() < b.size()) std::swap(a, b);
   std::vector<size_t> row(b.size() + 1);
@@ -34,11 +24,11 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> SuggestionsFor(const Command& node, std::string_view word) {
-  std::string typed = Lower(word);
+  std::string typed = text::LowerAscii(word);
   std::vector<std::string> out;
   for (const Command* child : node.children()) {
     if (!child->IsAvailable()) continue;
-    std::string name = Lower(child->Name());
+    std::string name = text::LowerAscii(child->Name());
     if (name.starts_with(typed) || EditDistance(typed, name) <= 2) {
       out.emplace_back(child->Name());
     }

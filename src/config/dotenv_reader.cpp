@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "text/ascii.h"
+
 namespace config {
 namespace {
 
@@ -13,11 +15,7 @@ bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trim(std::string_view text) { return text::Trim(text, " \t\r\f\v"); }
 
 class Scanner {
  public:

@@ -10,7 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "config/utf8.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace config {
 namespace {
@@ -104,7 +105,7 @@ class Parser {
       }
       auto key = ParseKey();
       if (!key) return std::nullopt;
-      std::string lower = LowerAscii(*key);
+      std::string lower = text::LowerAscii(*key);
       if (!SkipSpace(false)) return std::nullopt;
       if (Peek() == '=' || Peek() == ':') {
         ++pos_;
@@ -121,7 +122,7 @@ class Parser {
       while (Peek() == '"' || IsIdentStart(Peek())) {
         auto label = ParseKey();
         if (!label || !SkipSpace(false)) return std::nullopt;
-        labels.push_back(LowerAscii(*label));
+        labels.push_back(text::LowerAscii(*label));
       }
       if (Peek() != '{') return Fail<Value::Map>("expected '=' or a block");
       ++pos_;
@@ -305,7 +306,7 @@ class Parser {
         case 'U': {
           auto code = ReadHex(e == 'u' ? 4 : 8);
           if (!code) return std::nullopt;
-          AppendUtf8(out, *code);
+          text::AppendUtf8OrReplacement(out, *code);
           break;
         }
         default:
@@ -329,11 +330,7 @@ class Parser {
       std::size_t end = text_.find('\n', pos_);
       if (end == std::string_view::npos) end = text_.size();
       std::string_view line = text_.substr(pos_, end - pos_);
-      std::string_view trimmed = line;
-      while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
-      while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\r')) {
-        trimmed.remove_suffix(1);
-      }
+      std::string_view trimmed = text::TrimEnd(text::TrimStart(line), " \t\r");
       if (trimmed == *marker) {
         pos_ = end;
         break;

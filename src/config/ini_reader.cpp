@@ -3,16 +3,12 @@
 #include <map>
 #include <string>
 
+#include "text/ascii.h"
+
 namespace config {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trim(std::string_view text) { return text::Trim(text, " \t\r\f\v"); }
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -40,7 +36,7 @@ ReadResult ReadIni(std::string_view text) {
       if (line.back() != ']') return ReadResult::Fail(where + "unclosed section header");
       std::string_view name = Trim(line.substr(1, line.size() - 2));
       if (name.empty()) return ReadResult::Fail(where + "empty section name");
-      section = LowerAscii(name);
+      section = text::LowerAscii(name);
       sections[section];
       continue;
     }

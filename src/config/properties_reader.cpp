@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "config/utf8.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace config {
 namespace {
@@ -95,7 +96,7 @@ std::optional<std::string> Unescape(std::string_view text) {
             i += 6;
           }
         }
-        AppendUtf8(out, *code);
+        text::AppendUtf8OrReplacement(out, *code);
         break;
       }
       default: out += c; break;
@@ -144,7 +145,7 @@ ReadResult ReadProperties(std::string_view text) {
     for (;;) {
       if (++levels > kMaxDepth) return ReadResult::Fail("properties: key nested too deeply");
       std::size_t dot = remaining.find('.');
-      std::string part = LowerAscii(remaining.substr(0, dot));
+      std::string part = text::LowerAscii(remaining.substr(0, dot));
       node->leaf.reset();
       node = &node->children[part];
       if (dot == std::string_view::npos) break;

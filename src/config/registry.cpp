@@ -12,6 +12,7 @@
 #include "config/formats.h"
 #include "config/path.h"
 #include "config/to_text.h"
+#include "text/ascii.h"
 
 namespace config {
 namespace {
@@ -62,14 +63,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& o
 bool IsFileCandidate(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 std::string JoinPath(const std::string& directory, std::string_view name) {
@@ -144,7 +137,7 @@ std::optional<std::string> Registry::ReadInConfig() {
   return std::nullopt;
 }
 
-void Registry::BindFlag(std::string_view key, const cli::Flag& flag) { flags_[LowerAscii(key)] = &flag; }
+void Registry::BindFlag(std::string_view key, const cli::Flag& flag) { flags_[text::LowerAscii(key)] = &flag; }
 
 const Value* Registry::FindFileValue(std::string_view key) const {
   if (auto it = file_values_.find(key); it != file_values_.end()) return &it->second;
@@ -163,12 +156,12 @@ const Value* Registry::FindFileValue(std::string_view key) const {
 }
 
 std::string Registry::GetString(std::string_view key) const {
-  std::string lower = LowerAscii(key);
+  std::string lower = text::LowerAscii(key);
   auto bound = flags_.find(lower);
   const cli::Flag* flag = bound == flags_.end() ? nullptr : bound->second;
   if (flag && flag->changed) return flag->value;
   if (automatic_env_) {
-    const char* value = std::getenv(UpperAscii(lower).c_str());
+    const char* value = std::getenv(text::UpperAscii(lower).c_str());
     if (value && *value) return value;
   }
   if (const Value* value = FindFileValue(lower)) {

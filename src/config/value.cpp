@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "text/ascii.h"
+
 namespace config {
 
 struct Value::Node {
@@ -59,16 +61,8 @@ const Value* Value::Find(std::string_view key) const {
   return it == map->end() ? nullptr : &it->second;
 }
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 void SetLowerKey(Value::Map& map, std::string_view key, Value value) {
-  map.insert_or_assign(LowerAscii(key), std::move(value));
+  map.insert_or_assign(text::LowerAscii(key), std::move(value));
 }
 
 }  // namespace config

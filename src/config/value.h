@@ -80,9 +80,6 @@ class Value {
   std::shared_ptr<const Node> node_;
 };
 
-// Lower-cases the ASCII letters of `text`.
-std::string LowerAscii(std::string_view text);
-
 // Stores `value` under `key` converted to lower case; a later key that
 // differs only in letter case replaces the earlier one.
 void SetLowerKey(Value::Map& map, std::string_view key, Value value);

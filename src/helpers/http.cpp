@@ -10,6 +10,7 @@
 #include "helpers/progress.h"
 #include "models/agent.h"
 #include "net/client.h"
+#include "text/write.h"
 
 #ifndef ZELK_SERVICE_ORIGIN
 #error "ZELK_SERVICE_ORIGIN must name the service's HTTPS origin"
@@ -72,14 +73,7 @@ class FileSink : public net::ResponseSink {
   }
 
   std::optional<std::string> Write(std::string_view piece) override {
-    while (!piece.empty()) {
-      ssize_t written = ::write(fd_, piece.data(), piece.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return "write " + path + ": " + SystemErrorText(errno);
-      }
-      piece.remove_prefix(static_cast<size_t>(written));
-    }
+    if (int error = text::WriteAll(fd_, piece)) return "write " + path + ": " + SystemErrorText(error);
     return std::nullopt;
   }
 

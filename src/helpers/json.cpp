@@ -9,6 +9,7 @@
 #include "helpers/log.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "text/write.h"
 
 namespace helpers {
 
@@ -16,7 +17,7 @@ void MarshalAndPrint(const json::Value& data, bool silent) {
   const json::Encoded line = json::Write(data, "\n");
   if (!line.ok()) Fatal(line.error());
   if (silent) return;
-  WriteWhole(STDOUT_FILENO, line.text());  // a failed write is ignored
+  (void)text::WriteAll(STDOUT_FILENO, line.text());  // a failed write is ignored
 }
 
 json::Value UnmarshalJSONToMap(std::string_view jsonStr) {

@@ -1,6 +1,5 @@
 // The fatal log line, "YYYY/MM/DD hh:mm:ss message" in local time on
-// standard error in one write, then exit status 1 at once; and the whole
-// write that it and the result printing share.
+// standard error in one write, then exit status 1 at once.
 #pragma once
 
 #include <string>
@@ -13,12 +12,6 @@ namespace helpers {
 
 // Line form: always adds a line feed after the message.
 [[noreturn]] void Fatalln(std::string_view message);
-
-// Writes `bytes` to `fd` in one write call, continuing after a partial write,
-// an interruption or a full non-blocking pipe, and giving up silently on any
-// other failure. A broken pipe never raises SIGPIPE. Returns whether all was
-// written.
-bool WriteWhole(int fd, std::string_view bytes) noexcept;
 
 // The line that the fatal log forms write at the local time `when`
 // (seconds since the epoch); `lineForm` selects the line form.

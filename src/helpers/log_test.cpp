@@ -86,45 +86,5 @@ TEST(FatalDeathTest, ExitsWithStatusOneEvenWhenStandardErrorIsClosed) {
       testing::ExitedWithCode(1), "");
 }
 
-TEST(WriteWholeTest, BrokenPipeNeitherKillsNorLingers) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
-  EXPECT_FALSE(WriteWhole(fds[1], "lost"));
-  close(fds[1]);
-  // No SIGPIPE is left pending for the process.
-  sigset_t pending;
-  sigemptyset(&pending);
-  ASSERT_EQ(sigpending(&pending), 0);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
-}
-
-TEST(WriteWholeTest, WritesEverythingThroughAFullNonBlockingPipe) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  const std::string data(1 << 20, 'z');
-  pid_t reader = fork();
-  ASSERT_GE(reader, 0);
-  if (reader == 0) {
-    close(fds[1]);
-    std::size_t total = 0;
-    char buffer[4096];
-    for (;;) {
-      usleep(100);
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    _exit(total == (1u << 20) ? 0 : 1);
-  }
-  close(fds[0]);
-  EXPECT_TRUE(WriteWhole(fds[1], data));
-  close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(reader, &status, 0), reader);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 }  // namespace
 }  // namespace helpers

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
+
+#include "text/write.h"
 
 namespace helpers {
 
@@ -106,12 +107,7 @@ void ProgressLine::Draw(Clock::time_point now) {
 
 void ProgressLine::Put(std::string_view text) const {
   // Best effort: a terminal that cannot take the line changes nothing else.
-  while (!text.empty()) {
-    ssize_t written = ::write(fd_, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  (void)text::WriteAll(fd_, text);
 }
 
 std::optional<std::uint64_t> DecodedLength(const net::Response& head) {

@@ -15,8 +15,8 @@
 #include "json/powers.h"
 #include "json/scan.h"
 #include "json/tree_builder.h"
-#include "json/utf8.h"
 #include "mem/pages.h"
+#include "text/utf8.h"
 
 namespace json {
 
@@ -34,7 +34,7 @@ int HexValue(char c) {
 // Appends the UTF-8 form of `code_point` (not a surrogate) to `text`.
 void AppendCodePoint(mem::GrowingBlock& text, std::uint32_t code_point) {
   char* out = text.Room(4);
-  text.Commit(static_cast<std::size_t>(EncodeUtf8(out, code_point) - out));
+  text.Commit(static_cast<std::size_t>(text::EncodeUtf8(out, code_point) - out));
 }
 
 // One parse over a text; the values under construction live in `tree_`,
@@ -181,7 +181,7 @@ bool Parser::ParseString() {
     if (c < 0x80) return false;  // raw control character
     // Runs of non-ASCII characters are checked without going back to the scan.
     do {
-      const std::size_t length = Utf8SequenceLength(p_, end_);
+      const std::size_t length = text::Utf8SequenceLength(p_, end_);
       if (length == 0) return ParseEscapedString(start);
       p_ += length;
     } while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x80);
@@ -216,9 +216,9 @@ bool Parser::ParseEscapedString(const char* start) {
       return true;
     }
     if (c >= 0x80) {
-      const std::size_t length = Utf8SequenceLength(p_, end_);
+      const std::size_t length = text::Utf8SequenceLength(p_, end_);
       if (length == 0) {
-        AppendCodePoint(scratch_, kReplacementCharacter);
+        AppendCodePoint(scratch_, text::kReplacementCharacter);
         ++p_;
       } else {
         scratch_.Append({p_, length});
@@ -253,7 +253,7 @@ bool Parser::ParseEscapedString(const char* start) {
             p_ = mark;  // the second escape is read on its own
           }
         }
-        if (unit >= 0xd800 && unit < 0xe000) unit = kReplacementCharacter;
+        if (unit >= 0xd800 && unit < 0xe000) unit = text::kReplacementCharacter;
         AppendCodePoint(scratch_, unit);
         break;
       }

@@ -14,7 +14,7 @@
 #include "mem/pages.h"
 #include "json/powers.h"
 #include "json/scan.h"
-#include "json/utf8.h"
+#include "text/utf8.h"
 
 namespace json {
 
@@ -72,9 +72,9 @@ char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
       ++p;
       continue;
     }
-    const std::size_t length = kKnownUtf8 ? 3 : Utf8SequenceLength(p, end);  // 0xe2 leads three bytes
+    const std::size_t length = kKnownUtf8 ? 3 : text::Utf8SequenceLength(p, end);  // 0xe2 leads three bytes
     if (length == 0) {
-      out = WriteUnicodeEscape(out, kReplacementCharacter);
+      out = WriteUnicodeEscape(out, text::kReplacementCharacter);
       ++p;
     } else if (length == 3 && IsLineOrParagraphSeparator(p)) {
       out = WriteUnicodeEscape(out, static_cast<unsigned char>(p[2]) == 0xa8 ? 0x2028 : 0x2029);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "text/ascii.h"
+
 namespace net {
 
 namespace {
@@ -43,18 +45,6 @@ bool InRange(const IpAddress& ip, const IpAddress& network, int prefixBits) {
     if ((ip.bytes[byte] & mask) != (network.bytes[byte] & mask)) return false;
   }
   return true;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
 }
 
 // The first of the two variables that is set and not empty.
@@ -170,7 +160,7 @@ ProxyChoice ParseProxy(const std::string& value) {
 }  // namespace
 
 bool IsLoopbackHost(std::string_view host) {
-  std::string name = Lower(host);
+  std::string name = text::LowerAscii(host);
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   if (name == "localhost") return true;
   auto ip = ParseIp(name);
@@ -182,12 +172,12 @@ bool IsLoopbackHost(std::string_view host) {
 }
 
 bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view noProxy) {
-  std::string name = Lower(host);
+  std::string name = text::LowerAscii(host);
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   std::optional<IpAddress> hostIp = ParseIp(name);
   while (!noProxy.empty()) {
     size_t comma = noProxy.find(',');
-    std::string entry = Lower(Trim(noProxy.substr(0, comma)));
+    std::string entry = text::LowerAscii(text::Trim(noProxy.substr(0, comma), " \t\n\v\f\r"));
     noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
     if (entry.empty()) continue;
     if (entry == "*") return true;

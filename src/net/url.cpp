@@ -1,7 +1,8 @@
 #include "net/url.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text/ascii.h"
 
 namespace net {
 
@@ -17,12 +18,6 @@ bool IsUnreserved(char c) {
 }
 bool IsSubDelim(char c) {
   return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Checks that every "%" starts a two-digit hexadecimal escape.
@@ -125,17 +120,6 @@ std::string Whole(const Url& url, bool redact) {
   return out;
 }
 
-// Length of the valid UTF-8 sequence at the start of text, or 0.
-size_t Utf8Length(std::string_view text) {
-  unsigned char lead = static_cast<unsigned char>(text[0]);
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::string Url::String() const { return Whole(*this, false); }
@@ -159,7 +143,7 @@ std::string Url::Hostname() const {
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
     name = name.substr(1, name.size() - 2);
   }
-  return Lower(name);
+  return text::LowerAscii(name);
 }
 
 std::string Url::PortOrDefault() const {
@@ -197,7 +181,7 @@ ParsedUrl ParseUrl(std::string_view text) {
         result.error = "missing protocol scheme";
         return result;
       }
-      url.scheme = Lower(rest.substr(0, i));
+      url.scheme = text::LowerAscii(rest.substr(0, i));
       rest = rest.substr(i + 1);
     }
     break;
@@ -334,39 +318,6 @@ std::string QueryEscape(std::string_view text) {
       out += kHex[u & 15];
     }
   }
-  return out;
-}
-
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size();) {
-    char c = text[i];
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x80) {
-      if (size_t length = Utf8Length(text.substr(i))) {
-        out.append(text.substr(i, length));
-        i += length;
-        continue;
-      }
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (u < 0x20 || u >= 0x7f) {
-          out += "\\x";
-          out += static_cast<char>(std::tolower(kHex[u >> 4]));
-          out += static_cast<char>(std::tolower(kHex[u & 15]));
-        } else {
-          out += c;
-        }
-    }
-    ++i;
-  }
-  out += '"';
   return out;
 }
 

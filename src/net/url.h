@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/quote.h"
+
 namespace net {
 
 struct Url {
@@ -54,8 +56,7 @@ std::string RemoveDotSegments(std::string_view path);
 // "-", "_", ".", "~") stay, a blank becomes "+", every other byte "%XX".
 std::string QueryEscape(std::string_view text);
 
-// Quotes a text in double quotes, escaping quotes, backslashes and
-// non-printable bytes.
-std::string Quote(std::string_view text);
+// Quotes a text for messages, as the whole program does (text/quote.h).
+using text::Quote;
 
 }  // namespace net

@@ -99,6 +99,10 @@ TEST(Quote, EscapesLikeAProgramLiteral) {
   EXPECT_EQ(Quote("https://h/a"), "\"https://h/a\"");
   EXPECT_EQ(Quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\x01\"");
   EXPECT_EQ(Quote("\xC3\xA9\xFF"), "\"\xC3\xA9\\xff\"");
+  // Surrogates and overlong forms are not UTF-8; C1 controls are not printable.
+  EXPECT_EQ(Quote("\xED\xA0\x80"), "\"\\xed\\xa0\\x80\"");
+  EXPECT_EQ(Quote("\xE0\x80\x80"), "\"\\xe0\\x80\\x80\"");
+  EXPECT_EQ(Quote("\xC2\x9B" "31m"), "\"\\u009b31m\"");
 }
 
 }  // namespace

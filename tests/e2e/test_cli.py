@@ -1,7 +1,11 @@
 """Command line: help screens, resolution of command words, flag parsing and framework errors."""
+import os
+import subprocess
 from pathlib import Path
 
 import pytest
+
+from conftest import WRAPPER, ZELK
 
 GOLDEN = Path(__file__).parent / "golden"
 
@@ -237,3 +241,23 @@ def test_unknown_help_topic_quotes_words_that_cannot_stand_in_back_quotes(zelk):
     r = zelk("help", "a`b", "tab\there", "nl\n")
     assert r.status == 0
     assert r.err.startswith(b'Unknown help topic ["a`b" `tab\there` "nl\\n"]\n')
+
+
+@pytest.mark.parametrize("args, stream, status", [
+    (["--help"], "stdout", 0),
+    (["read"], "stdout", 0),
+    (["completion", "bash"], "stdout", 0),
+    (["bogus"], "stderr", 1),
+    (["read", "details", "--bogus"], "stderr", 1),
+])
+def test_framework_output_to_a_closed_pipe_keeps_the_status(home, args, stream, status):
+    # Whoever reads the output may be gone: zelk is not killed by SIGPIPE.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        proc = subprocess.run(WRAPPER + [str(ZELK), *args], env={"HOME": str(home), "PATH": "/usr/bin:/bin"},
+                              stdin=subprocess.DEVNULL, timeout=60,
+                              **{stream: write_end, "stdout" if stream == "stderr" else "stderr": subprocess.DEVNULL})
+    finally:
+        os.close(write_end)
+    assert proc.returncode == status

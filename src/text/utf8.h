@@ -1,11 +1,13 @@
-// UTF-8 sequence checks shared by the reader and the writer.
+// UTF-8: the length of a valid sequence (inline, for hot loops), decoding
+// one code point, validation and encoding.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-namespace json {
+namespace text {
 
 inline constexpr std::uint32_t kReplacementCharacter = 0xfffd;
 
@@ -35,6 +37,27 @@ inline std::size_t Utf8SequenceLength(const char* p, const char* end) noexcept {
   return 0;
 }
 
+// One code point read from the start of a text.
+struct Decoded {
+  std::uint32_t code_point = 0;
+  std::size_t length = 0;  // bytes used; 0 when the first byte starts no valid sequence
+};
+
+// Decodes the code point at the start of the non-empty `text` by the rules
+// of Utf8SequenceLength; an ASCII byte is its own code point.
+inline Decoded DecodeUtf8(std::string_view text) noexcept {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  const std::size_t length = Utf8SequenceLength(text.data(), text.data() + text.size());
+  if (length == 0) return {};
+  std::uint32_t code_point = lead & (0x7fu >> length);
+  for (std::size_t i = 1; i < length; ++i) code_point = (code_point << 6) | (static_cast<unsigned char>(text[i]) & 0x3fu);
+  return {code_point, length};
+}
+
+// Whether all of `text` is valid UTF-8.
+bool IsUtf8(std::string_view text) noexcept;
+
 // Writes the UTF-8 form of `code_point` (at most U+10FFFF, not a surrogate)
 // at `out`, which has room for four bytes; returns the end.
 inline char* EncodeUtf8(char* out, std::uint32_t code_point) noexcept {
@@ -62,4 +85,8 @@ inline void AppendUtf8(std::string& out, std::uint32_t code_point) {
   out.append(bytes, static_cast<std::size_t>(EncodeUtf8(bytes, code_point) - bytes));
 }
 
-}  // namespace json
+// Appends the UTF-8 form of `code_point`; surrogates and values above
+// U+10FFFF become U+FFFD.
+void AppendUtf8OrReplacement(std::string& out, std::uint32_t code_point);
+
+}  // namespace text

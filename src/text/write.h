@@ -1,0 +1,15 @@
+// Writing a whole text to a file descriptor.
+#pragma once
+
+#include <string_view>
+
+namespace text {
+
+// Writes all of `bytes` to `fd`, continuing after a partial write, an
+// interruption (EINTR) or a full non-blocking descriptor (EAGAIN, waited for).
+// A closed pipe never raises SIGPIPE: the write just fails with EPIPE.
+// Returns 0 when all was written, else the errno of the write that failed;
+// the caller's errno is left as it was.
+int WriteAll(int fd, std::string_view bytes) noexcept;
+
+}  // namespace text
