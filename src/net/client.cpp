@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -10,8 +11,10 @@
 
 #include "net/curl_api.h"
 #include "net/gzip_decoder.h"
+#include "net/response_head.h"
 #include "net/trust_roots.h"
 #include "net/url.h"
+#include "text/ascii.h"
 
 namespace net {
 
@@ -27,23 +30,10 @@ constexpr auto kTlsHandshakeLimit = std::chrono::seconds(10);
 constexpr long kConnectionPhaseLimitMs = 100'000;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kReceiveBufferSize = 128 * 1024;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-bool IsRedirectStatus(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// At most this much of a redirect's content is read (and dropped) to keep its
+// connection for the next hop, and for at most this long.
+constexpr std::uint64_t kMaxDrained = 16 * 1024;
+constexpr auto kDrainLimit = std::chrono::seconds(1);
 
 std::string GetMessage(const Url& url, std::string_view cause) {
   return "Get " + Quote(url.Redacted()) + ": " + std::string(cause);
@@ -54,13 +44,15 @@ struct Exchange {
   ResponseSink* sink = nullptr;
   const CurlEasy* easy = nullptr;
 
-  Response head;
-  bool sawStatusLine = false;
+  HeadReader reader;
   bool headDone = false;
-  bool redirect = false;
-  std::string location;
+  std::optional<std::string> location;  // set when the answer is a redirect to follow
+  std::optional<Clock::time_point> drainStarted;
+  std::uint64_t drained = 0;
 
-  std::optional<Failure> failure;  // set by a callback that stopped the transfer
+  // Set by a callback that stopped the transfer; kSend causes are wrapped
+  // with the address by the caller.
+  std::optional<Failure> failure;
   std::unique_ptr<GzipDecoder> gzip;
 
   Clock::time_point started = Clock::now();
@@ -71,14 +63,20 @@ struct Exchange {
   // Called when the final head has arrived; false stops the transfer.
   bool CompleteHead() {
     headDone = true;
-    if (IsRedirectStatus(head.status)) {
-      if (auto target = head.Get("Location"); target && !target->empty()) {
-        redirect = true;
-        location = std::string(*target);
-        return false;  // the redirect's own content is not read
-      }
+    ContentPlan plan = PlanContent(reader.head());
+    if (plan.error) {
+      failure = Failure{Stage::kSend, *plan.error};
+      return false;
     }
-    if (auto encoding = head.Get("Content-Encoding"); encoding && EqualsNoCase(*encoding, "gzip")) {
+    if (plan.location) {
+      location = std::move(plan.location);
+      // A redirect's content is never delivered. A short one is read and
+      // dropped so that the connection can serve the next hop; a long one is
+      // not worth waiting for: the connection goes instead.
+      drainStarted = Clock::now();
+      return !(plan.length && *plan.length > kMaxDrained);
+    }
+    if (plan.gzip) {
       gzip = std::make_unique<GzipDecoder>([this](std::string_view piece) -> std::optional<std::string> {
         if (auto error = sink->Write(piece)) {
           failure = Failure{Stage::kSinkWrite, *error};
@@ -87,7 +85,7 @@ struct Exchange {
         return std::nullopt;
       });
     }
-    if (auto error = sink->Begin(head)) {
+    if (auto error = sink->Begin(reader.head())) {
       failure = Failure{Stage::kSinkBegin, *error};
       return false;
     }
@@ -96,35 +94,15 @@ struct Exchange {
 
   bool TakeHeaderLine(std::string_view line) {
     if (headDone) return true;  // trailers
-    std::string_view text = TrimBlanks(line);
-    if (line.starts_with("HTTP/")) {
-      head = Response{};
-      sawStatusLine = true;
-      size_t blank = line.find(' ');
-      if (blank != std::string_view::npos) head.status = std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
-      return true;
-    }
-    if (text.empty()) {
-      if (head.status >= 100 && head.status < 200) {
-        head = Response{};  // an interim answer: the real one follows
-        return true;
-      }
-      return CompleteHead();
-    }
-    if ((line.front() == ' ' || line.front() == '\t') && !head.fields.empty()) {
-      head.fields.back().value += " " + std::string(text);
-      return true;
-    }
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return true;
-    head.fields.push_back(Field{std::string(line.substr(0, colon)),
-                                std::string(TrimBlanks(line.substr(colon + 1)))});
-    return true;
+    return !reader.Take(line) || CompleteHead();
   }
 
   bool TakeContent(std::string_view piece) {
     if (!headDone && !CompleteHead()) return false;
-    if (redirect) return true;
+    if (location) {
+      drained += piece.size();
+      return drained <= kMaxDrained;
+    }
     if (gzip) {
       if (auto error = gzip->Feed(piece)) {
         if (!failure) failure = Failure{Stage::kReceive, *error};
@@ -139,12 +117,14 @@ struct Exchange {
     return true;
   }
 
-  // False when a connection-phase time limit has passed.
+  // False when a connection-phase time limit, or the time for dropping a
+  // redirect's content, has passed.
   bool WithinTimeLimits() {
+    if (drainStarted) return Clock::now() - *drainStarted <= kDrainLimit;
     if (connectionReady) return true;
     curl_off_t pretransfer = 0;
     easy->Info(CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-    if (pretransfer > 0 || sawStatusLine) {
+    if (pretransfer > 0 || reader.sawStatusLine()) {
       connectionReady = true;
       return true;
     }
@@ -205,15 +185,15 @@ std::vector<std::string> HeaderLines(const std::vector<Field>& fields, const std
   std::vector<Field> ordered = fields;
   if (referer) ordered.push_back(Field{"Referer", *referer});
   std::stable_sort(ordered.begin(), ordered.end(), [](const Field& a, const Field& b) {
-    bool aAgent = EqualsNoCase(a.name, "User-Agent");
-    bool bAgent = EqualsNoCase(b.name, "User-Agent");
+    bool aAgent = text::EqualsIgnoringAsciiCase(a.name, "User-Agent");
+    bool bAgent = text::EqualsIgnoringAsciiCase(b.name, "User-Agent");
     if (aAgent != bAgent) return aAgent;
     return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
   });
   std::vector<std::string> lines;
   bool hasAccept = false;
   for (const Field& field : ordered) {
-    hasAccept = hasAccept || EqualsNoCase(field.name, "Accept");
+    hasAccept = hasAccept || text::EqualsIgnoringAsciiCase(field.name, "Accept");
     lines.push_back(field.name + ": " + field.value);
   }
   lines.push_back("Accept-Encoding: gzip");
@@ -330,14 +310,14 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
   CURLcode code = api.easy_perform(easy.get());
   easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
 
-  if (exchange.redirect) {
+  if (exchange.location) {
     result.location = exchange.location;
     return result;
   }
   if (exchange.failure) {
     result.failure = exchange.failure;
     // A failure before the head was complete belongs to the exchange, not to the content.
-    if (result.failure->stage == Stage::kReceive && !exchange.headDone) {
+    if (result.failure->stage == Stage::kSend || (result.failure->stage == Stage::kReceive && !exchange.headDone)) {
       result.failure = Failure{Stage::kSend, GetMessage(url, result.failure->message)};
     }
     return result;
@@ -351,8 +331,15 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
     return result;
   }
   if (!exchange.headDone && !exchange.CompleteHead()) {
+    result.location = exchange.location;
     result.failure = exchange.failure;
-    if (exchange.redirect) result.location = exchange.location;
+    if (result.failure && result.failure->stage == Stage::kSend) {
+      result.failure->message = GetMessage(url, result.failure->message);
+    }
+    return result;
+  }
+  if (exchange.location) {
+    result.location = exchange.location;
     return result;
   }
   if (exchange.gzip) {
@@ -361,14 +348,13 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
   return result;
 }
 
-}  // namespace
-
-std::optional<std::string_view> Response::Get(std::string_view name) const {
-  for (const Field& field : fields) {
-    if (EqualsNoCase(field.name, name)) return std::string_view(field.value);
-  }
-  return std::nullopt;
+// Ends a request: the sink learns it is over, then the failure (if any) goes back.
+std::optional<Failure> Over(ResponseSink& sink, std::optional<Failure> failure) {
+  sink.End();
+  return failure;
 }
+
+}  // namespace
 
 EnvLookup ProcessEnvironment() {
   return [](const char* name) -> const char* { return std::getenv(name); };
@@ -376,32 +362,29 @@ EnvLookup ProcessEnvironment() {
 
 std::optional<Failure> Get(const Request& request, ResponseSink& sink, const EnvLookup& env) {
   ParsedUrl parsed = ParseUrl(request.url);
-  if (!parsed.url) return Failure{Stage::kSetup, "parse " + Quote(request.url) + ": " + parsed.error};
+  if (!parsed.url) return Over(sink, Failure{Stage::kSetup, "parse " + Quote(request.url) + ": " + parsed.error});
   Url url = *parsed.url;
 
   std::string loadError;
   const CurlApi* api = LoadCurl(loadError);
-  if (api == nullptr) return Failure{Stage::kSend, GetMessage(url, loadError)};
+  if (api == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, loadError)});
   CurlEasy easy(*api);
-  if (easy.get() == nullptr) return Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")};
+  if (easy.get() == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")});
   std::array<char, CURL_ERROR_SIZE + 1> errorBuffer{};
   SetFixedOptions(easy, errorBuffer.data(), TrustRootsFromEnvironment(env));
 
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {
     HopResult hop = PerformHop(*api, easy, url, request.fields, referer, sink, env, errorBuffer.data());
-    if (hop.failure || !hop.location) {
-      sink.End();
-      return hop.failure;
-    }
+    if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
     ParsedUrl reference = ParseUrl(*hop.location);
     if (!reference.url) {
-      return Failure{Stage::kSend, GetMessage(url, "failed to parse Location header " + Quote(*hop.location) +
-                                                        ": " + reference.error)};
+      return Over(sink, Failure{Stage::kSend, GetMessage(url, "failed to parse Location header " +
+                                                                  Quote(*hop.location) + ": " + reference.error)});
     }
     Url next = ResolveReference(url, *reference.url);
-    if (made >= kMaxRequests) return Failure{Stage::kSend, GetMessage(next, "stopped after 10 redirects")};
+    if (made >= kMaxRequests) return Over(sink, Failure{Stage::kSend, GetMessage(next, "stopped after 10 redirects")});
     // No Referer when a hop leaves https for http.
     if (url.scheme == "https" && next.scheme == "http") {
       referer.reset();

@@ -4,7 +4,10 @@
 // system roots or SSL_CERT_FILE/SSL_CERT_DIR, HTTP/2 by ALPN, proxies from the
 // environment, 30 s to connect, 10 s for the TLS handshake, TCP keep-alive
 // every 30 s, no overall time limit, no cookies, no .netrc. The status code is
-// never inspected: every final answer is delivered the same way.
+// never inspected: every final answer is delivered the same way. A redirect's
+// own content is never delivered; a short one is read and dropped so that the
+// connection serves the next hop. A head whose Content-Length cannot frame
+// the content fails the exchange before anything is delivered.
 #pragma once
 
 #include <optional>
@@ -13,22 +16,9 @@
 #include <vector>
 
 #include "net/proxy.h"
+#include "net/response_head.h"
 
 namespace net {
-
-struct Field {
-  std::string name;
-  std::string value;
-};
-
-// The head of the final answer.
-struct Response {
-  int status = 0;
-  std::vector<Field> fields;  // in arrival order, values without surrounding blanks
-
-  // The first value of the field, its name matched without letter case.
-  std::optional<std::string_view> Get(std::string_view name) const;
-};
 
 // Receives the final answer: its head once, then its decoded content piece by piece.
 class ResponseSink {
@@ -38,7 +28,8 @@ class ResponseSink {
   virtual std::optional<std::string> Begin(const Response& head) = 0;
   // An error stops the transfer.
   virtual std::optional<std::string> Write(std::string_view piece) = 0;
-  // Called once when the request is over, before the connection is released.
+  // Called exactly once on every way out of Get, failures included, before
+  // the connection is released.
   virtual void End() {}
 };
 

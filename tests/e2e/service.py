@@ -46,6 +46,9 @@ class Answer:
     damage: str = ""            # with gzip: "checksum", "truncate" or "garbage"
     drop_after: int = -1        # announce the whole length, close after this many body bytes
     length: bool = True         # send Content-Length (otherwise the end is the close)
+    raw: bytes = None           # head and body as given instead of the above; the connection
+                                # stays open unless it says "Connection: close"
+    endless: bytes = b""        # with raw: then sent over and over until the client goes
 
     def wire_body(self):
         body = self.body
@@ -334,6 +337,11 @@ class Service:
     @staticmethod
     def _send(conn, answer):
         """Sends one answer; False when the connection must end."""
+        if answer.raw is not None:
+            conn.sendall(answer.raw)
+            while answer.endless:
+                conn.sendall(answer.endless)
+            return b"\r\nConnection: close\r\n" not in answer.raw
         body = answer.wire_body()
         reason = answer.reason or {200: "OK", 404: "Not Found", 500: "Internal Server Error"}.get(
             answer.status, "Status")

@@ -1,6 +1,7 @@
 """Service requests as the unmodified binary makes them, against the fake service:
 statuses, download naming, failures, gzip, redirects, header fields, TLS and proxies."""
 import base64
+import gzip
 import os
 
 import pytest
@@ -317,3 +318,100 @@ def test_loopback_is_reached_directly(zelk, service):
     assert b'"body":{"direct":1}' in result.out, result
     assert [(r.scheme, r.proxy) for r in service.requests] == [("https", "main"), ("https", "")]
     assert service.requests[1].header("Referer") == f"{service.origin}{BASE}/meta/1/2"
+
+
+# --- response heads: folding and message length -------------------------------------------
+
+def raw_answer(status_line, fields, body=b""):
+    """An answer written out by hand: status line, field lines as given, the empty line, the body."""
+    return Answer(raw=(status_line + "\r\n" + "".join(line + "\r\n" for line in fields) + "\r\n").encode() + body)
+
+
+ZIPPED = gzip.compress(b'{"a":1}')
+FOLDED = {
+    "gzip decoded": [raw_answer("HTTP/1.1 200 OK", ["X-A: 1", " ", "Content-Encoding: gzip",
+                                                    f"Content-Length: {len(ZIPPED)}"], ZIPPED)],
+    "302 followed": [raw_answer("HTTP/1.1 302 Found", ["X-A: 1", "\t ", "Location: /next", "Content-Length: 0"]),
+                     json_answer('{"a":1}')],
+}
+
+
+@pytest.mark.parametrize("name", FOLDED)
+def test_folded_line_of_blanks_does_not_end_the_head(zelk, service, name):
+    service.answer(*FOLDED[name])
+    result = zelk(*DETAILS, env=service.env())
+    assert (result.status, result.err) == (0, b"")
+    assert b'"body":{"a":1}' in result.out, result
+
+
+FRAMING = [
+    (["Content-Length: 12abc"], 'invalid Content-Length "12abc"'),
+    (["Content-Length: 0x5"], 'invalid Content-Length "0x5"'),
+    (["Content-Length: +5"], 'invalid Content-Length "+5"'),
+    (["Content-Length: 5 6"], 'invalid Content-Length "5 6"'),
+    (["Content-Length: 5", "Content-Length: 8"], 'conflicting Content-Length values "5" and "8"'),
+    (["Content-Length: 8", "X: y", "content-length: 5"], 'conflicting Content-Length values "8" and "5"'),
+    (["Content-Length: 5, 8"], 'conflicting Content-Length values "5" and "8"'),
+]
+
+
+@pytest.mark.parametrize("fields,cause", FRAMING)
+def test_content_length_that_cannot_frame_the_body_fails_the_exchange(zelk, service, out, fields, cause):
+    answer = raw_answer("HTTP/1.1 200 OK", ['Content-Disposition: attachment; filename="t.bin"', *fields],
+                        b"0123456789abcdefghij")
+    service.answer(answer)
+    result = download(zelk, service, out)
+    assert (result.status, result.out) == (1, b""), result
+    assert fatal_message(result.err) == f'request failed (create): Get "{service.origin}{BASE}/zip/1/2": {cause}'
+    assert list(out.iterdir()) == []
+    service.answer(answer)
+    result = zelk(*DETAILS, env=service.env())
+    assert fatal_message(result.err) == f'request failed (create): Get "{service.origin}{BASE}/meta/1/2": {cause}'
+
+
+def test_body_shorter_than_its_length_stays_a_read_or_save_failure(zelk, service, out):
+    short = raw_answer("HTTP/1.1 200 OK", ["filename: s.bin", "Content-Length: 100", "Connection: close"], b"x" * 40)
+    service.answer(short)
+    result = download(zelk, service, out)
+    assert fatal_message(result.err).startswith("save failed (write): "), result
+    assert (out / "s.bin").read_bytes() == b"x" * 40
+    service.answer(short)
+    result = zelk(*DETAILS, env=service.env())
+    assert fatal_message(result.err).startswith("response failed (read): "), result
+
+
+# --- redirect hops and their connections -------------------------------------------------------
+
+def test_redirect_hops_share_one_connection(zelk, service):
+    service.answer(*[redirect(f"{BASE}/hop/{n}" if n % 2 else f"hop/{n}") for n in range(1, 10)],
+                   json_answer('{"end":9}'))
+    result = zelk(*DETAILS, env=service.env())
+    assert b'"body":{"end":9}' in result.out, result
+    assert len(service.requests) == 10
+    assert len(service.connects) == 1
+    service.answer(*[redirect(f"{BASE}/hop/{n}") for n in range(1, 11)])
+    result = zelk(*DETAILS, env=service.env())
+    assert fatal_message(result.err).endswith("\": stopped after 10 redirects"), result
+    assert (len(service.requests), len(service.connects)) == (20, 2)
+
+
+REDIRECT_BODIES = {
+    # More than is worth reading: the connection goes at once.
+    "huge": Answer(raw=b"HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 1073741824\r\n\r\n",
+                   endless=b"h" * 65536),
+    "endless chunked": Answer(raw=b"HTTP/1.1 302 Found\r\nLocation: /next\r\nTransfer-Encoding: chunked\r\n\r\n",
+                              endless=b"4000\r\n" + b"c" * 16384 + b"\r\n"),
+    "endless until close": Answer(raw=b"HTTP/1.1 302 Found\r\nLocation: /next\r\nConnection: close\r\n\r\n",
+                                  endless=b"u" * 65536),
+    # Short, but the rest never comes and the connection stays open.
+    "stalled": Answer(raw=b"HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 100\r\n\r\nonly ten b"),
+}
+
+
+@pytest.mark.parametrize("name", REDIRECT_BODIES)
+def test_long_or_stalled_redirect_body_is_dropped_with_its_connection(zelk, service, name):
+    service.answer(REDIRECT_BODIES[name], json_answer('{"next":1}'))
+    result = zelk(*DETAILS, env=service.env())
+    assert b'"body":{"next":1}' in result.out, result
+    assert service.paths == [f"{BASE}/meta/1/2", "/next"]
+    assert len(service.connects) == 2

@@ -1,0 +1,125 @@
+#include "net/response_head.h"
+
+#include <charconv>
+
+#include "text/ascii.h"
+
+namespace net {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Without blanks before, and blanks and the line end after.
+std::string_view TrimBlanks(std::string_view text) { return text::TrimEnd(text::TrimStart(text), " \t\r\n"); }
+
+bool IsRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The three digits after the version of a status line; 0 when they are not there.
+int StatusCode(std::string_view line) {
+  size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  std::string_view digits = line.substr(blank + 1, 3);
+  int status = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
+  return error == std::errc() && end == digits.data() + digits.size() ? status : 0;
+}
+
+// One Content-Length value without leading zeros ("0" for zero); nothing
+// when it is not a run of digits.
+std::optional<std::string_view> LengthDigits(std::string_view value) {
+  value = TrimBlanks(value);
+  if (value.empty()) return std::nullopt;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
+  return value;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Checks every Content-Length field, each possibly a comma-separated list, and
+// sets the plan's length or error.
+void PlanLength(const Response& head, ContentPlan& plan) {
+  std::optional<std::string_view> agreed;
+  for (const Field& field : head.fields) {
+    if (!text::EqualsIgnoringAsciiCase(field.name, "Content-Length")) continue;
+    std::string_view rest = field.value;
+    while (true) {
+      size_t comma = rest.find(',');
+      std::string_view element = rest.substr(0, comma);
+      std::optional<std::string_view> digits = LengthDigits(element);
+      if (!digits) {
+        plan.error = "invalid Content-Length " + Quoted(field.value);
+        return;
+      }
+      if (agreed && *agreed != *digits) {
+        plan.error = "conflicting Content-Length values " + Quoted(*agreed) + " and " + Quoted(*digits);
+        return;
+      }
+      agreed = digits;
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  if (!agreed) return;
+  std::uint64_t length = 0;
+  auto [end, error] = std::from_chars(agreed->data(), agreed->data() + agreed->size(), length);
+  if (error == std::errc()) plan.length = length;
+}
+
+}  // namespace
+
+std::optional<std::string_view> Response::Get(std::string_view name) const {
+  for (const Field& field : fields) {
+    if (text::EqualsIgnoringAsciiCase(field.name, name)) return std::string_view(field.value);
+  }
+  return std::nullopt;
+}
+
+bool HeadReader::Take(std::string_view line) {
+  if (done_) return false;  // trailers
+  if (line.starts_with("HTTP/")) {
+    head_ = Response{};
+    head_.status = StatusCode(line);
+    sawStatusLine_ = true;
+    return false;
+  }
+  if (line == "\r\n" || line == "\n" || line.empty()) {
+    if (head_.status >= 100 && head_.status < 200) {
+      head_ = Response{};  // an interim answer: the real one follows
+      return false;
+    }
+    done_ = true;
+    return true;
+  }
+  if (IsBlank(line.front())) {
+    // A continuation of the previous field; one holding only blanks adds nothing.
+    std::string_view more = TrimBlanks(line);
+    if (!head_.fields.empty() && !more.empty()) {
+      std::string& value = head_.fields.back().value;
+      if (!value.empty()) value += ' ';
+      value += more;
+    }
+    return false;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  head_.fields.push_back(Field{std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1)))});
+  return false;
+}
+
+ContentPlan PlanContent(const Response& head) {
+  ContentPlan plan;
+  PlanLength(head, plan);
+  if (auto encoding = head.Get("Content-Encoding")) plan.gzip = text::EqualsIgnoringAsciiCase(*encoding, "gzip");
+  if (IsRedirectStatus(head.status)) {
+    if (auto target = head.Get("Location"); target && !target->empty()) plan.location = std::string(*target);
+  }
+  return plan;
+}
+
+}  // namespace net

@@ -1,0 +1,63 @@
+// The head of an HTTP answer, read from its header lines as they arrive, and
+// the facts in it that decide how the content is handled. Knows nothing of
+// the transport: lines go in as the HTTP layer hands them over, each with its
+// line end (status line, field lines, continuation lines, the empty line).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net {
+
+struct Field {
+  std::string name;
+  std::string value;
+};
+
+// The head of one answer.
+struct Response {
+  int status = 0;
+  std::vector<Field> fields;  // in arrival order, values without surrounding blanks
+
+  // The first value of the field, its name matched without letter case.
+  std::optional<std::string_view> Get(std::string_view name) const;
+};
+
+// Collects header lines into the head of the final answer. A line starting
+// with "HTTP/" begins a new head; a line starting with a blank continues the
+// previous field's value; only an empty line ends a head; the heads of
+// interim answers (1xx) are dropped. Lines after the final head (trailers)
+// are ignored.
+class HeadReader {
+ public:
+  // Takes one header line; true when it ended the final head.
+  bool Take(std::string_view line);
+  bool done() const { return done_; }
+  bool sawStatusLine() const { return sawStatusLine_; }
+  const Response& head() const { return head_; }
+
+ private:
+  Response head_;
+  bool sawStatusLine_ = false;
+  bool done_ = false;
+};
+
+// How the content of an answer is to be handled, read from its head.
+struct ContentPlan {
+  // Set when the head cannot frame a message: a Content-Length that is not a
+  // run of digits, or Content-Length values that differ.
+  std::optional<std::string> error;
+  // The announced length; absent without Content-Length or when it does not fit.
+  std::optional<std::uint64_t> length;
+  bool gzip = false;     // Content-Encoding is gzip (letter case aside)
+  // Set for a redirect status (301, 302, 303, 307, 308) with a non-empty Location.
+  std::optional<std::string> location;
+};
+
+// Reads the fields of a complete head that decide how its content is handled.
+ContentPlan PlanContent(const Response& head);
+
+}  // namespace net

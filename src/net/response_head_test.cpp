@@ -1,0 +1,121 @@
+#include "net/response_head.h"
+
+#include <gtest/gtest.h>
+
+namespace net {
+namespace {
+
+struct HeadCase {
+  const char* name;
+  std::vector<std::string_view> lines;
+  int status;
+  std::vector<std::pair<std::string, std::string>> fields;
+  size_t endsAt;  // index of the line that ends the final head
+};
+
+TEST(HeadReader, OnlyAnEmptyLineEndsTheFinalHead) {
+  const std::vector<HeadCase> cases = {
+      {"plain",
+       {"HTTP/1.1 200 OK\r\n", "Content-Type:  a/b \r\n", "X:\r\n", "\r\n"},
+       200,
+       {{"Content-Type", "a/b"}, {"X", ""}},
+       3},
+      {"a folded line of blanks adds nothing and goes on",
+       {"HTTP/1.1 302 Found\r\n", "X-A: 1\r\n", " \r\n", "\t \r\n", "Location: /next\r\n", "\r\n"},
+       302,
+       {{"X-A", "1"}, {"Location", "/next"}},
+       5},
+      {"folded text joins with one blank",
+       {"HTTP/1.1 200 OK\r\n", "X-A: 1\r\n", "  two  \r\n", "X-B:\r\n", "\tthree\r\n", "\n"},
+       200,
+       {{"X-A", "1 two"}, {"X-B", "three"}},
+       5},
+      {"interim heads are dropped",
+       {"HTTP/1.1 100 Continue\r\n", "X-Early: 1\r\n", "\r\n", "HTTP/1.1 103 Early Hints\r\n", "\r\n",
+        "HTTP/1.1 404 Not Found\r\n", "X: y\r\n", "\r\n"},
+       404,
+       {{"X", "y"}},
+       7},
+      {"lines without a colon and early continuations are ignored",
+       {"HTTP/2 500 \r\n", " lost\r\n", "nonsense\r\n", "A:b:c\r\n", "\r\n"},
+       500,
+       {{"A", "b:c"}},
+       4},
+  };
+  for (const HeadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadReader reader;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(reader.Take(c.lines[i]), i == c.endsAt) << "line " << i;
+    }
+    ASSERT_TRUE(reader.done());
+    EXPECT_EQ(reader.head().status, c.status);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const Field& field : reader.head().fields) fields.emplace_back(field.name, field.value);
+    EXPECT_EQ(fields, c.fields);
+    // Trailers after the head change nothing.
+    EXPECT_FALSE(reader.Take("X-Trailer: 1\r\n"));
+    EXPECT_FALSE(reader.Take("\r\n"));
+    EXPECT_EQ(reader.head().fields.size(), c.fields.size());
+  }
+}
+
+struct LengthCase {
+  std::vector<std::string> values;  // one Content-Length field each
+  std::optional<std::uint64_t> length;
+  std::string error;  // empty when the length frames the content
+};
+
+TEST(PlanContent, ContentLengthMustBeDigitsAndAgree) {
+  const std::vector<LengthCase> cases = {
+      {{}, std::nullopt, ""},
+      {{"0"}, 0, ""},
+      {{"12"}, 12, ""},
+      {{"0012"}, 12, ""},
+      {{"12", "12"}, 12, ""},
+      {{"12", "012"}, 12, ""},
+      {{"12, 12"}, 12, ""},
+      {{"99999999999999999999999"}, std::nullopt, ""},
+      {{"12abc"}, std::nullopt, "invalid Content-Length \"12abc\""},
+      {{"+5"}, std::nullopt, "invalid Content-Length \"+5\""},
+      {{"-5"}, std::nullopt, "invalid Content-Length \"-5\""},
+      {{"0x5"}, std::nullopt, "invalid Content-Length \"0x5\""},
+      {{"5 6"}, std::nullopt, "invalid Content-Length \"5 6\""},
+      {{""}, std::nullopt, "invalid Content-Length \"\""},
+      {{"12,"}, std::nullopt, "invalid Content-Length \"12,\""},
+      {{"5", "8"}, std::nullopt, "conflicting Content-Length values \"5\" and \"8\""},
+      {{"5, 8"}, std::nullopt, "conflicting Content-Length values \"5\" and \"8\""},
+      {{"5", "5", "abc"}, std::nullopt, "invalid Content-Length \"abc\""},
+  };
+  for (const LengthCase& c : cases) {
+    Response head{200, {}};
+    std::string trace;
+    for (const std::string& value : c.values) {
+      head.fields.push_back({"content-LENGTH", value});
+      trace += "[" + value + "]";
+    }
+    SCOPED_TRACE(trace);
+    ContentPlan plan = PlanContent(head);
+    EXPECT_EQ(plan.error.value_or(""), c.error);
+    EXPECT_EQ(plan.length, c.length);
+  }
+}
+
+TEST(PlanContent, RedirectsNeedALocationAndGzipIsMatchedWithoutCase) {
+  EXPECT_EQ(PlanContent(Response{302, {{"location", "/x"}}}).location, "/x");
+  EXPECT_EQ(PlanContent(Response{308, {{"Location", ""}, {"Location", "/y"}}}).location, std::nullopt);
+  EXPECT_EQ(PlanContent(Response{200, {{"Location", "/x"}}}).location, std::nullopt);
+  EXPECT_EQ(PlanContent(Response{304, {{"Location", "/x"}}}).location, std::nullopt);
+  EXPECT_TRUE(PlanContent(Response{200, {{"Content-Encoding", "GZip"}}}).gzip);
+  EXPECT_FALSE(PlanContent(Response{200, {{"Content-Encoding", "deflate"}, {"Content-Encoding", "gzip"}}}).gzip);
+}
+
+TEST(Response, GetMatchesNamesWithoutCaseAndTakesTheFirst) {
+  Response head{200, {{"Content-Type", "a"}, {"content-type", "b"}, {"X", ""}}};
+  EXPECT_EQ(head.Get("CONTENT-TYPE"), "a");
+  EXPECT_EQ(head.Get("x"), "");
+  EXPECT_EQ(head.Get("missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace net
