@@ -10,7 +10,9 @@
 // help flag and every ancestor's persistent flags), show help when the help
 // flag is set or the node has no action, otherwise run the hook and then the
 // action. Errors are reported as "Error: <message>", the node's usage block and
-// an empty line on standard error; the caller gets the message back.
+// an empty line on standard error; the caller gets the message back. Control
+// characters in a flag's or an action's error message are escaped
+// (text/controls.h); an unknown command word is quoted.
 #pragma once
 
 #include <functional>

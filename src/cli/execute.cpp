@@ -3,6 +3,7 @@
 #include "cli/help.h"
 #include "cli/quote.h"
 #include "cli/resolve.h"
+#include "text/controls.h"
 
 namespace cli {
 namespace {
@@ -52,7 +53,10 @@ Error ExecuteArgs(Command& root, const Args& args, const Output& output) {
   }
 
   Command& node = *found.node;
-  auto fail = [&](const std::string& message) -> Error {
+  // Flag errors and actions' errors carry words from the command line, the
+  // environment or files: their control characters are shown, not obeyed.
+  auto fail = [&](const std::string& raw) -> Error {
+    std::string message = text::EscapeControls(raw);
     output.err("Error: " + message + "\n");
     output.err(UsageText(node) + "\n");
     return message;

@@ -3,6 +3,7 @@
 #include "cli/help.h"
 #include "cli/quote.h"
 #include "cli/suggest.h"
+#include "text/controls.h"
 
 namespace cli {
 namespace {
@@ -53,15 +54,15 @@ Error ParseLong(Command& node, const Args& words, size_t& i) {
   std::string_view word = words[i];
   std::string_view body = word.substr(2);
   if (body.empty() || body[0] == '-' || body[0] == '=') {
-    return "bad flag syntax: " + std::string(word);
+    return "bad flag syntax: " + text::EscapeControls(word);
   }
   size_t eq = body.find('=');
   std::string_view name = body.substr(0, eq);
   Flag* flag = node.FindFlag(name);
-  if (!flag) return "unknown flag: --" + std::string(name);
+  if (!flag) return "unknown flag: --" + text::EscapeControls(name);
   if (eq != std::string_view::npos) return SetFlag(*flag, body.substr(eq + 1));
   if (flag->type == FlagType::kBool) return SetFlag(*flag, "true");
-  if (i + 1 >= words.size()) return "flag needs an argument: " + std::string(word);
+  if (i + 1 >= words.size()) return "flag needs an argument: " + text::EscapeControls(word);
   return SetFlag(*flag, words[++i]);
 }
 
@@ -71,7 +72,7 @@ Error ParseShorthands(Command& node, const Args& words, size_t& i) {
     char letter = group[0];
     Flag* flag = node.FindShorthand(letter);
     if (!flag) {
-      return "unknown shorthand flag: " + QuoteLetter(letter) + " in -" + std::string(group);
+      return "unknown shorthand flag: " + QuoteLetter(letter) + " in -" + text::EscapeControls(group);
     }
     if (group.size() > 1 && group[1] == '=') return SetFlag(*flag, group.substr(2));
     if (flag->type == FlagType::kBool) {
@@ -81,7 +82,7 @@ Error ParseShorthands(Command& node, const Args& words, size_t& i) {
     }
     if (group.size() > 1) return SetFlag(*flag, group.substr(1));
     if (i + 1 >= words.size()) {
-      return "flag needs an argument: " + QuoteLetter(letter) + " in -" + std::string(group);
+      return "flag needs an argument: " + QuoteLetter(letter) + " in -" + text::EscapeControls(group);
     }
     return SetFlag(*flag, words[++i]);
   }

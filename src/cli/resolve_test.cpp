@@ -81,7 +81,7 @@ TEST(ParseFlags, Table) {
       {{"--=x"}, "bad flag syntax: --=x"},
       {{"-q"}, "unknown shorthand flag: 'q' in -q"},
       {{"-aq"}, "unknown shorthand flag: 'q' in -q"},
-      {{"-a\x01"}, "unknown shorthand flag: '\\x01' in -\x01"},
+      {{"-a\x01"}, "unknown shorthand flag: '\\x01' in -\\x01"},  // control characters shown escaped
       {{"-n"}, "flag needs an argument: 'n' in -n"},
       {{"--nope", "--name", "x"}, "unknown flag: --nope"},
   };
@@ -136,6 +136,14 @@ TEST(Execute, ActionErrorReportsUsage) {
   EXPECT_EQ(tree.hook_calls, 1);
   EXPECT_EQ(tree.err.rfind("Error: remove failed\nUsage:\n  app remove [name] [flags]\n", 0), 0u);
   EXPECT_TRUE(tree.err.ends_with("talk more\n\n"));
+}
+
+TEST(Execute, ActionErrorShowsControlCharactersEscaped) {
+  testing::Tree tree;
+  tree.remove.run_e = [](Command&, const Args& a) -> Error { return "cannot remove " + a.at(0); };
+  Error e = tree.Run({"remove", "a\x1b[2J\n"});
+  EXPECT_EQ(e.value_or(""), "cannot remove a\\x1b[2J\\x0a");
+  EXPECT_EQ(tree.err.rfind("Error: cannot remove a\\x1b[2J\\x0a\nUsage:", 0), 0u);
 }
 
 TEST(Execute, HiddenNodesRunButAreNotListed) {

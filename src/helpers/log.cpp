@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "text/controls.h"
 #include "text/write.h"
 
 namespace helpers {
@@ -18,9 +19,15 @@ std::string FatalLine(long long when, std::string_view message, bool lineForm) {
     std::snprintf(header, sizeof header, "%04d/%02d/%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   }
+  // A closing line feed keeps its meaning (the plain form ends the line with
+  // it, the line form adds an empty line); control characters anywhere else
+  // may come from outside and are shown, not obeyed.
+  const bool ended = message.ends_with('\n');
+  if (ended) message.remove_suffix(1);
   std::string line = header;
-  line += message;
-  if (lineForm || line.empty() || line.back() != '\n') line += '\n';
+  line += text::EscapeControls(message);
+  if (ended) line += '\n';
+  if (lineForm || !ended) line += '\n';
   return line;
 }
 

@@ -1,5 +1,7 @@
 // The fatal log line, "YYYY/MM/DD hh:mm:ss message" in local time on
-// standard error in one write, then exit status 1 at once.
+// standard error in one write, then exit status 1 at once. Control
+// characters in the message are escaped (text/controls.h): messages carry
+// names, paths and addresses from outside, which must not drive the terminal.
 #pragma once
 
 #include <string>

@@ -60,10 +60,29 @@ TEST_F(FatalLineTest, PlainAndLineFormsEndTheLineDifferently) {
       {"done\n", true, "2026/03/07 09:05:03 done\n\n"},
       {"", false, "2026/03/07 09:05:03 \n"},
       {"", true, "2026/03/07 09:05:03 \n"},
-      {"two\nlines", false, "2026/03/07 09:05:03 two\nlines\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.message)) + (c.line_form ? " line" : " plain"));
+    EXPECT_EQ(FatalLine(k20260307T090503Z, c.message, c.line_form), c.line);
+  }
+}
+
+TEST_F(FatalLineTest, ControlCharactersFromOutsideAreShownNotObeyed) {
+  UseZone("UTC0");
+  const struct {
+    std::string_view message;
+    bool line_form;
+    std::string_view line;
+  } cases[] = {
+      {"open ./\x1b[2Jx.bin: denied", true, "2026/03/07 09:05:03 open ./\\x1b[2Jx.bin: denied\n"},
+      {"two\nlines", false, "2026/03/07 09:05:03 two\\x0alines\n"},
+      {"two\nlines\n", true, "2026/03/07 09:05:03 two\\x0alines\n\n"},
+      {"csi \xc2\x9b" "31m, not \xc2\xa0", true, "2026/03/07 09:05:03 csi \\u009b31m, not \xc2\xa0\n"},
+      {"C:\\x\\ \r", false, "2026/03/07 09:05:03 C:\\\\x\\ \\x0d\n"},
+      {"C:\\x\\ stays", false, "2026/03/07 09:05:03 C:\\x\\ stays\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.message)));
     EXPECT_EQ(FatalLine(k20260307T090503Z, c.message, c.line_form), c.line);
   }
 }

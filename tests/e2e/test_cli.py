@@ -184,6 +184,14 @@ def flag_error(message, usage_file):
      "read_details.txt"),
     (["version", "api", "-p", "/1/2"], b"unknown shorthand flag: 'p' in -p", "version_api.txt"),
     (["help", "--nope"], b"unknown flag: --nope", "help.txt"),
+    # Control characters from the command line are shown, not sent to the terminal.
+    (["--\x1b[31m"], b"unknown flag: --\\x1b[31m", "root.txt"),
+    (["read", "-s\x1b"], b"unknown shorthand flag: '\\x1b' in -\\x1b", "read.txt"),
+    (["read", "details", "-s\u009bp"], b"unknown shorthand flag: '\\xc2' in -\\u009bp", "read_details.txt"),
+    (["read", "details", "--\u009b2J"], b"unknown flag: --\\u009b2J", "read_details.txt"),
+    (["---\n"], b"bad flag syntax: ---\\x0a", "root.txt"),
+    (["read", "details", "--a\\x\x07"], b"unknown flag: --a\\\\x\\x07", "read_details.txt"),
+    (["read", "details", "--a\\x"], b"unknown flag: --a\\x", "read_details.txt"),
 ])
 def test_flag_errors(zelk, args, message, screen):
     r = zelk(*args)

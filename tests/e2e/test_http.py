@@ -108,6 +108,21 @@ def test_missing_directory(zelk, service, out):
     assert not missing.exists()
 
 
+@pytest.mark.parametrize("announced, directory, shown", [
+    ("\x1b]0;owned\x07\x1b[2Ja.zip", "nowhere", "\\x1b]0;owned\\x07\\x1b[2Ja.zip"),
+    ("a.zip", "new\nline", None),
+    ("\u00c2\u009b31ma.zip", "nowhere", "\\u009b31ma.zip"),  # U+009B as UTF-8 on the wire
+    ("a\\x1b.zip", "nowhere", "a\\x1b.zip"),  # no control character: as it was
+])
+def test_save_failure_shows_control_characters_escaped(zelk, service, out, announced, directory, shown):
+    service.answer(Answer(headers=[("filename", announced)], body=b"x"))
+    result = download(zelk, service, out / directory)
+    assert (result.status, result.out) == (1, b"")
+    shown_directory = str(out / directory).replace("\n", "\\x0a")
+    assert fatal_message(result.err) == (
+        f"save failed (create): open {shown_directory}/{shown or announced}: no such file or directory")
+
+
 def test_target_is_a_directory(zelk, service, out):
     (out / "sub").mkdir()
     service.answer(Answer(headers=[("filename", "sub")], body=b"x"))
