@@ -47,7 +47,7 @@ TEST_F(FatalLineTest, HeaderIsLocalDateAndTime) {
   EXPECT_EQ(FatalLine(k20260307T090503Z, "x", false), "2026/03/06 23:05:03 x\n");
 }
 
-TEST_F(FatalLineTest, PlainAndLineFormsEndTheLineDifferently) {
+TEST_F(FatalLineTest, FormsEndTheLineDifferentlyAndEscapeControls) {
   UseZone("UTC0");
   const struct {
     std::string_view message;
@@ -60,20 +60,7 @@ TEST_F(FatalLineTest, PlainAndLineFormsEndTheLineDifferently) {
       {"done\n", true, "2026/03/07 09:05:03 done\n\n"},
       {"", false, "2026/03/07 09:05:03 \n"},
       {"", true, "2026/03/07 09:05:03 \n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.message)) + (c.line_form ? " line" : " plain"));
-    EXPECT_EQ(FatalLine(k20260307T090503Z, c.message, c.line_form), c.line);
-  }
-}
-
-TEST_F(FatalLineTest, ControlCharactersFromOutsideAreShownNotObeyed) {
-  UseZone("UTC0");
-  const struct {
-    std::string_view message;
-    bool line_form;
-    std::string_view line;
-  } cases[] = {
+      // Control characters from outside are shown, not obeyed.
       {"open ./\x1b[2Jx.bin: denied", true, "2026/03/07 09:05:03 open ./\\x1b[2Jx.bin: denied\n"},
       {"two\nlines", false, "2026/03/07 09:05:03 two\\x0alines\n"},
       {"two\nlines\n", true, "2026/03/07 09:05:03 two\\x0alines\n\n"},
@@ -82,7 +69,7 @@ TEST_F(FatalLineTest, ControlCharactersFromOutsideAreShownNotObeyed) {
       {"C:\\x\\ stays", false, "2026/03/07 09:05:03 C:\\x\\ stays\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.message)));
+    SCOPED_TRACE(testing::PrintToString(std::string(c.message)) + (c.line_form ? " line" : " plain"));
     EXPECT_EQ(FatalLine(k20260307T090503Z, c.message, c.line_form), c.line);
   }
 }
