@@ -348,9 +348,8 @@ bool Encoder::PutNumber(double number) {
     }
     *w++ = 'e';
     *w++ = exponent < 0 ? '-' : '+';
-    const int absolute = exponent < 0 ? -exponent : exponent;
-    if (exponent >= 0 && absolute < 10) *w++ = '0';
-    w = std::to_chars(w, out + 32, absolute).ptr;
+    // A positive exponent here is at least 21, so it always has two digits.
+    w = std::to_chars(w, out + 32, exponent < 0 ? -exponent : exponent).ptr;
   }
   out_.Commit(static_cast<std::size_t>(w - out));
   return true;
