@@ -5,7 +5,6 @@
 #include "helpers/json.h"
 #include "helpers/settings.h"
 #include "models/flag.h"
-#include "net/url.h"
 
 namespace commands {
 
@@ -18,7 +17,7 @@ cli::Error RunFilter(cli::Command& cmd, const cli::Args&) {
   const models::Command& record = models::RunFilterCmd;
   if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
   std::string filter = helpers::Settings().GetString("aql-filter");
-  FetchAndPrint(cmd, record, helpers::ServiceBaseAddress() + "/aql?query=" + net::QueryEscape(filter),
+  FetchAndPrint(cmd, record, helpers::ServiceBaseAddress() + "/aql?query=" + helpers::QueryEscape(filter),
                 helpers::UnmarshalJSONToSliceOfMap);
   return std::nullopt;
 }

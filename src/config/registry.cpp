@@ -137,7 +137,7 @@ std::optional<std::string> Registry::ReadInConfig() {
   return std::nullopt;
 }
 
-void Registry::BindFlag(std::string_view key, const cli::Flag& flag) { flags_[text::LowerAscii(key)] = &flag; }
+void Registry::BindFlag(std::string_view key, FlagView flag) { flags_[text::LowerAscii(key)] = flag; }
 
 const Value* Registry::FindFileValue(std::string_view key) const {
   if (auto it = file_values_.find(key); it != file_values_.end()) return &it->second;
@@ -158,8 +158,8 @@ const Value* Registry::FindFileValue(std::string_view key) const {
 std::string Registry::GetString(std::string_view key) const {
   std::string lower = text::LowerAscii(key);
   auto bound = flags_.find(lower);
-  const cli::Flag* flag = bound == flags_.end() ? nullptr : bound->second;
-  if (flag && flag->changed) return flag->value;
+  const FlagView* flag = bound == flags_.end() ? nullptr : &bound->second;
+  if (flag && *flag->set) return *flag->value;
   if (automatic_env_) {
     const char* value = std::getenv(text::UpperAscii(lower).c_str());
     if (value && *value) return value;
@@ -167,7 +167,7 @@ std::string Registry::GetString(std::string_view key) const {
   if (const Value* value = FindFileValue(lower)) {
     if (auto text = ToText(*value)) return *text;
   }
-  if (flag) return flag->default_value;
+  if (flag) return *flag->default_value;
   return {};
 }
 

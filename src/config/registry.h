@@ -4,8 +4,9 @@
 //
 // Contract:
 // - Keys are matched without regard to ASCII letter case.
-// - A bound flag is kept by pointer (the live flag, not a copy); it must
-//   outlive the registry's use. Binding a key again replaces the binding.
+// - A bound flag is kept as a view of the live flag (FlagView, not a copy);
+//   the flag must outlive the registry's use. Binding a key again replaces
+//   the binding.
 // - With the environment lookup on, the variable named by the key in upper
 //   case (hyphens and dots kept) answers when set and not empty; it is read
 //   anew at every lookup.
@@ -23,10 +24,17 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/flag.h"
 #include "config/value.h"
 
 namespace config {
+
+// What the registry sees of a command-line flag: pointers to its live text
+// value, its default and whether the command line set it.
+struct FlagView {
+  const std::string* value = nullptr;
+  const std::string* default_value = nullptr;
+  const bool* set = nullptr;
+};
 
 class Registry {
  public:
@@ -46,7 +54,7 @@ class Registry {
   std::optional<std::string> ReadInConfig();
 
   // Binds `flag` under `key`.
-  void BindFlag(std::string_view key, const cli::Flag& flag);
+  void BindFlag(std::string_view key, FlagView flag);
 
   // The resolved text value of `key`; empty when no source has one.
   std::string GetString(std::string_view key) const;
@@ -62,7 +70,7 @@ class Registry {
   std::optional<std::string> FindConfigFile() const;
   const Value* FindFileValue(std::string_view key) const;
 
-  std::map<std::string, const cli::Flag*, std::less<>> flags_;
+  std::map<std::string, FlagView, std::less<>> flags_;
   bool automatic_env_ = false;
   std::string config_file_;
   std::vector<std::string> config_paths_;

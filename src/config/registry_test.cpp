@@ -43,23 +43,24 @@ class RegistryTest : public ::testing::Test {
     registry.AutomaticEnv();
   }
 
-  static cli::Flag TextFlag(std::string name) {
-    cli::Flag flag;
-    flag.name = std::move(name);
-    return flag;
-  }
+  // A command-line flag as the registry sees it.
+  struct TextFlag {
+    std::string value, default_value;
+    bool changed = false;
+    FlagView View() const { return {&value, &default_value, &changed}; }
+  };
 
   fs::path dir_;
 };
 
 TEST_F(RegistryTest, PrecedenceFlagEnvironmentFileDefault) {
   Write(".zelk.yaml", "remote-path: /242855/1\n");
-  cli::Flag flag = TextFlag("remote-path");
+  TextFlag flag;
   flag.default_value = "/default/0";
   Registry registry;
   Search(registry);
   ASSERT_EQ(registry.ReadInConfig(), std::nullopt);
-  registry.BindFlag("remote-path", flag);
+  registry.BindFlag("remote-path", flag.View());
 
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/1");  // the file
   ::setenv("REMOTE-PATH", "/242855/2", 1);
@@ -75,15 +76,15 @@ TEST_F(RegistryTest, PrecedenceFlagEnvironmentFileDefault) {
 }
 
 TEST_F(RegistryTest, DefaultsWithoutFileOrEnvironment) {
-  cli::Flag flag = TextFlag("local-path");
+  TextFlag flag;
   flag.default_value = ".";
   Registry registry;
   registry.AutomaticEnv();
   EXPECT_EQ(registry.GetString("local-path"), "");
-  registry.BindFlag("Local-Path", flag);
+  registry.BindFlag("Local-Path", flag.View());
   EXPECT_EQ(registry.GetString("local-path"), ".");
-  cli::Flag other = TextFlag("local-path");
-  registry.BindFlag("local-path", other);  // replaces the binding
+  TextFlag other;
+  registry.BindFlag("local-path", other.View());  // replaces the binding
   EXPECT_EQ(registry.GetString("local-path"), "");
 }
 
@@ -114,9 +115,9 @@ TEST_F(RegistryTest, FileValueKinds) {
   EXPECT_EQ(registry.GetString("g"), "007");
   EXPECT_EQ(registry.GetString("nested.key"), "v");
   EXPECT_EQ(registry.GetString("NESTED.KEY"), "v");
-  cli::Flag flag = TextFlag("c");
+  TextFlag flag;
   flag.default_value = "fallback";
-  registry.BindFlag("c", flag);
+  registry.BindFlag("c", flag.View());
   EXPECT_EQ(registry.GetString("c"), "fallback");  // null is absent
 }
 

@@ -10,6 +10,7 @@
 #include "helpers/progress.h"
 #include "models/agent.h"
 #include "net/client.h"
+#include "net/url.h"
 #include "text/write.h"
 
 #ifndef ZELK_SERVICE_ORIGIN
@@ -97,6 +98,8 @@ std::string RequestFailure(const net::Failure& failure) {
 }  // namespace
 
 std::string ServiceBaseAddress() { return std::string(ZELK_SERVICE_ORIGIN) + "/leet/search"; }
+
+std::string QueryEscape(std::string_view text) { return net::QueryEscape(text); }
 
 std::optional<std::string> RemotePathAddress(std::string_view remotePath, std::string_view twoSlashWord,
                                              std::string_view threeSlashWord) {

@@ -15,6 +15,10 @@ namespace helpers {
 // The service base address: the build's origin followed by "/leet/search".
 std::string ServiceBaseAddress();
 
+// `text` escaped as a URL query component (letters, digits and "-_.~" stay,
+// a blank becomes "+", every other byte "%XX").
+std::string QueryEscape(std::string_view text);
+
 // The address of a remote path: the base address, the endpoint word for the
 // path's count of "/" (two or three; an empty word serves no path), and the
 // path unchanged; the base address alone for any other count. Nothing when the

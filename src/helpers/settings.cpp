@@ -22,7 +22,9 @@ config::Registry& Settings() {
 }
 
 cli::Error BindAndCheckFlags(cli::Command& cmd, std::span<const std::string_view> requiredFlags) {
-  for (const cli::Flag* flag : cmd.AllFlags()) Settings().BindFlag(flag->name, *flag);
+  for (const cli::Flag* flag : cmd.AllFlags()) {
+    Settings().BindFlag(flag->name, {&flag->value, &flag->default_value, &flag->changed});
+  }
   return CheckRequiredFlags(requiredFlags);
 }
 
