@@ -13,18 +13,34 @@
 
 namespace config {
 
-bool IsSupportedFormat(std::string_view format) {
-  return std::find(kFormats.begin(), kFormats.end(), format) != kFormats.end();
+const std::array<Format, 12> kFormats = {{
+    {"json", ReadJson},
+    {"toml", ReadToml},
+    {"yaml", ReadYaml},
+    {"yml", ReadYaml},
+    {"properties", ReadProperties},
+    {"props", ReadProperties},
+    {"prop", ReadProperties},
+    {"hcl", ReadHcl},
+    {"tfvars", ReadHcl},
+    {"dotenv", ReadDotenv},
+    {"env", ReadDotenv},
+    {"ini", ReadIni},
+}};
+
+namespace {
+
+const Format* FindFormat(std::string_view name) {
+  const auto* found = std::find_if(kFormats.begin(), kFormats.end(), [name](const Format& f) { return f.name == name; });
+  return found == kFormats.end() ? nullptr : found;
 }
 
+}  // namespace
+
+bool IsSupportedFormat(std::string_view format) { return FindFormat(format) != nullptr; }
+
 ReadResult ParseFormat(std::string_view format, std::string_view text) {
-  if (format == "yaml" || format == "yml") return ReadYaml(text);
-  if (format == "json") return ReadJson(text);
-  if (format == "toml") return ReadToml(text);
-  if (format == "hcl" || format == "tfvars") return ReadHcl(text);
-  if (format == "properties" || format == "props" || format == "prop") return ReadProperties(text);
-  if (format == "dotenv" || format == "env") return ReadDotenv(text);
-  if (format == "ini") return ReadIni(text);
+  if (const Format* found = FindFormat(format)) return found->read(text);
   return ReadResult::Fail("unsupported config type \"" + std::string(format) + "\"");
 }
 

@@ -1,7 +1,7 @@
 // The configuration file formats and their readers.
 //
-// Contract: the supported format names are exactly the twelve extensions
-// below, in lower case, in the order in which a search tries them; each
+// Contract: the supported format names are exactly the twelve extensions of
+// kFormats, in lower case, in the order in which a search tries them; each
 // maps to one reader.
 #pragma once
 
@@ -12,9 +12,14 @@
 
 namespace config {
 
-// Format names (file extensions) in search order.
-inline constexpr std::array<std::string_view, 12> kFormats = {
-    "json", "toml", "yaml", "yml", "properties", "props", "prop", "hcl", "tfvars", "dotenv", "env", "ini"};
+// A format: its name (a file extension) and the reader of its files.
+struct Format {
+  std::string_view name;
+  ReadResult (*read)(std::string_view text);
+};
+
+// Every format, in search order.
+extern const std::array<Format, 12> kFormats;
 
 // True when `format` is one of kFormats (matched with case).
 bool IsSupportedFormat(std::string_view format);

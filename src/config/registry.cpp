@@ -109,8 +109,8 @@ void Registry::AutomaticEnv() { automatic_env_ = true; }
 std::optional<std::string> Registry::FindConfigFile() const {
   if (config_name_.empty()) return std::nullopt;
   for (const std::string& directory : config_paths_) {
-    for (std::string_view extension : kFormats) {
-      std::string path = JoinPath(directory, config_name_ + "." + std::string(extension));
+    for (const Format& format : kFormats) {
+      std::string path = JoinPath(directory, config_name_ + "." + std::string(format.name));
       if (IsFileCandidate(path)) return path;
     }
     if (!config_type_.empty()) {
