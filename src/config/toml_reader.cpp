@@ -4,6 +4,14 @@
 #define TOML_HEADER_ONLY 1
 #define TOML_ENABLE_FORMATTERS 0
 
+// The mend below reaches into toml++'s internals as they are in 3.3.0, the
+// version that the build declares (config/CMakeLists.txt); any other version
+// must be looked at again first.
+#include <toml++/impl/version.h>
+#if TOML_LIB_MAJOR != 3 || TOML_LIB_MINOR != 3 || TOML_LIB_PATCH != 0
+#error "toml_reader.cpp mends toml++ 3.3.0 only: check is_non_ascii_horizontal_whitespace in this version"
+#endif
+
 // toml++ 3.3's test for non-ASCII blanks reaches __builtin_unreachable() for
 // most code points from U+00A1 to U+0499 and from U+2D5E to U+3157, which
 // any text can hold where the parser skips blanks. Its definition is renamed
