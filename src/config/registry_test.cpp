@@ -208,7 +208,9 @@ TEST_F(RegistryTest, UnreadableFilesGiveNoValues) {
 }
 
 TEST_F(RegistryTest, OversizedFilesAreRefusedUnread) {
-  std::string path = Write("big.yaml", "remote-path: /1/2\n" + std::string(17 << 20, '#'));
+  // 17 MiB that take no room on disk: a hole after the first line.
+  std::string path = Write("big.yaml", "remote-path: /1/2\n");
+  fs::resize_file(path, 17 << 20);
   Registry registry;
   registry.SetConfigFile(path);
   EXPECT_EQ(registry.ReadInConfig(), "read " + path + ": file too large");

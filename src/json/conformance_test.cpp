@@ -17,9 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The corpus: under $ZELK_TESTDATA_DIR when set, else where the build found
+// the shared test data.
 fs::path CorpusDir() {
-  const char* source = std::getenv("ZELK_SOURCE_DIR");
-  return fs::path(source ? source : ".") / ".." / "shared" / "testdata" / "json-test-suite";
+  const char* testdata = std::getenv("ZELK_TESTDATA_DIR");
+  return fs::path(testdata ? testdata : ZELK_TESTDATA_DIR) / "json-test-suite";
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -49,7 +51,8 @@ std::string Replacements(int count) {
 class ConformanceTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::is_directory(CorpusDir() / "test_parsing")) GTEST_SKIP() << "corpus not found at " << CorpusDir();
+    // A missing corpus is a failure: a skip would count as a pass.
+    ASSERT_TRUE(fs::is_directory(CorpusDir() / "test_parsing")) << "corpus not found at " << CorpusDir();
   }
 };
 

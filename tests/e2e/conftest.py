@@ -10,6 +10,13 @@ ZELK = Path(os.environ.get("ZELK_BIN", ROOT / "build" / "src" / "zelk")).resolve
 # Runs the binary under an emulator when set (for example "qemu-arm -L /usr/arm-linux-gnueabihf").
 WRAPPER = os.environ.get("ZELK_WRAPPER", "").split()
 
+# The "Global Flags" section of every help screen below the root.
+GLOBAL_FLAGS = (
+    b"Global Flags:\n"
+    b"  -c, --config string   config file (default is $HOME/.zelk.yaml)\n"
+    b"  -s, --silent          silence standard output\n"
+)
+
 # Fixture modules of the suite.
 pytest_plugins = ["service"]
 

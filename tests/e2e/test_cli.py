@@ -5,7 +5,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import WRAPPER, ZELK
+from conftest import GLOBAL_FLAGS, WRAPPER, ZELK
 
 GOLDEN = Path(__file__).parent / "golden"
 
@@ -34,12 +34,6 @@ ROOT_HELP = (
     b"  -s, --silent          silence standard output\n"
     b"\n"
     b'Use "zelk [command] --help" for more information about a command.\n'
-)
-
-GLOBAL_FLAGS = (
-    b"Global Flags:\n"
-    b"  -c, --config string   config file (default is $HOME/.zelk.yaml)\n"
-    b"  -s, --silent          silence standard output\n"
 )
 
 READ_HELP = (

@@ -8,13 +8,7 @@ import textwrap
 
 import pytest
 
-from conftest import WRAPPER, ZELK, run_zelk
-
-GLOBAL_FLAGS = (
-    b"Global Flags:\n"
-    b"  -c, --config string   config file (default is $HOME/.zelk.yaml)\n"
-    b"  -s, --silent          silence standard output\n"
-)
+from conftest import GLOBAL_FLAGS, WRAPPER, ZELK, run_zelk
 
 COMPLETION_HELP = (
     b"Generate the autocompletion script for zelk for the specified shell.\n"
