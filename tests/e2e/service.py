@@ -43,6 +43,8 @@ class Answer:
     body: bytes = b""
     reason: str = ""
     gzip: bool = False          # send the body gzip-encoded with Content-Encoding: gzip
+    coding: str = "gzip"        # with gzip: the coding name as written in Content-Encoding
+    interim: bytes = b""        # raw interim heads (1xx status, fields, blank line) sent first
     damage: str = ""            # with gzip: "checksum", "truncate" or "garbage"
     drop_after: int = -1        # announce the whole length, close after this many body bytes
     length: bool = True         # send Content-Length (otherwise the end is the close)
@@ -348,13 +350,13 @@ class Service:
         head = [f"HTTP/1.1 {answer.status} {reason}"]
         head += [f"{name}: {value}" for name, value in answer.headers]
         if answer.gzip:
-            head.append("Content-Encoding: gzip")
+            head.append(f"Content-Encoding: {answer.coding}")
         keep = answer.length and answer.drop_after < 0
         if answer.length:
             head.append(f"Content-Length: {len(body)}")
         if not keep:
             head.append("Connection: close")
-        data = ("\r\n".join(head) + "\r\n\r\n").encode("latin-1")
+        data = answer.interim + ("\r\n".join(head) + "\r\n\r\n").encode("latin-1")
         if answer.drop_after >= 0:
             conn.sendall(data + body[:answer.drop_after])
             # End the connection abruptly: no TLS close_notify.
