@@ -17,6 +17,7 @@ import datetime
 import gzip as gziplib
 import ipaddress
 import re
+import secrets
 import socket
 import ssl
 import sys
@@ -118,11 +119,17 @@ class Connect:
 class Authority:
     """A throwaway CA that signs leaf certificates for any host or address."""
 
-    def __init__(self, directory, name):
+    def __init__(self, directory, name, common_name=None):
+        """Writes the CA certificate to `directory`/`name`.pem. Its subject is `common_name`,
+        by default `name` and a random suffix: a client matches an issuer by name before it
+        checks the signature, so a leaf from another authority (another test's service, one
+        still listening) must not carry this one's name."""
         self.directory = Path(directory)
+        self.name = name
         self.key = ec.generate_private_key(ec.SECP256R1())
         now = datetime.datetime.now(datetime.timezone.utc)
-        subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)])
+        self.common_name = common_name or f"{name} {secrets.token_hex(8)}"
+        subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, self.common_name)])
         self.cert = (
             x509.CertificateBuilder()
             .subject_name(subject).issuer_name(subject)
@@ -169,7 +176,7 @@ class Authority:
             .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
             .sign(self.key, hashes.SHA256())
         )
-        stem = self.directory / f"leaf-{len(self._contexts)}-{self.cert.serial_number % 10**6}"
+        stem = self.directory / f"{self.name}-leaf-{len(self._contexts)}"
         cert_path, key_path = stem.with_suffix(".crt"), stem.with_suffix(".key")
         cert_path.write_bytes(cert.public_bytes(serialization.Encoding.PEM))
         key_path.write_bytes(leaf_key.private_bytes(serialization.Encoding.PEM,
@@ -265,6 +272,9 @@ class Service:
                 conn, _ = listener.accept()
             except OSError:
                 return
+            if self._closing:  # a connection that raced close(): serve nothing
+                conn.close()
+                return
             conn.settimeout(IO_TIMEOUT)
             conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             threading.Thread(target=self._guarded, args=(handler, conn), daemon=True).start()
@@ -282,8 +292,14 @@ class Service:
                 pass
 
     def close(self):
+        """Stops listening. A thread blocked in accept() keeps a merely closed socket
+        listening (and this service answering); shutting it down wakes the thread."""
         self._closing = True
         for listener in self._listeners:
+            try:
+                listener.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
             listener.close()
 
     def _authority(self):
