@@ -30,7 +30,7 @@ int StatusCode(std::string_view line) {
 // One Content-Length value without leading zeros ("0" for zero); nothing
 // when it is not a run of digits.
 std::optional<std::string_view> LengthDigits(std::string_view value) {
-  value = TrimBlanks(value);
+  value = text::Trim(value);
   if (value.empty()) return std::nullopt;
   for (char c : value) {
     if (c < '0' || c > '9') return std::nullopt;

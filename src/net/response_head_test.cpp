@@ -83,6 +83,7 @@ TEST(PlanContent, ContentLengthMustBeDigitsAndAgree) {
       {{"5 6"}, std::nullopt, "invalid Content-Length \"5 6\""},
       {{""}, std::nullopt, "invalid Content-Length \"\""},
       {{"12,"}, std::nullopt, "invalid Content-Length \"12,\""},
+      {{"5\r, 5"}, std::nullopt, "invalid Content-Length \"5\r, 5\""},
       {{"5", "8"}, std::nullopt, "conflicting Content-Length values \"5\" and \"8\""},
       {{"5, 8"}, std::nullopt, "conflicting Content-Length values \"5\" and \"8\""},
       {{"5", "5", "abc"}, std::nullopt, "invalid Content-Length \"abc\""},
