@@ -13,8 +13,13 @@ struct Agent {
   std::string_view Architecture;
 };
 
-// The one agent record. OS and architecture are fixed tokens, not read from the host.
-inline constexpr Agent UserAgent{"ZELK-CLI", "0.1.1", "linux", "arm"};
+#ifndef ZELK_VERSION
+#error "ZELK_VERSION must give the client's version (the project version)"
+#endif
+
+// The one agent record. The version is the project's; OS and architecture are fixed
+// tokens, not read from the host.
+inline constexpr Agent UserAgent{"ZELK-CLI", ZELK_VERSION, "linux", "arm"};
 
 // "Name/Version OS/Architecture", formed once at start-up by FormUserAgentHttpHeader.
 extern std::string UserAgentHttpHeader;
