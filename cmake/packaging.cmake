@@ -1,19 +1,70 @@
-# Installation and Debian packages.
+# Installation, Debian packages and the source release.
 #
-# `cmake --install <build>` installs the program, its manual page and its shell completion
-# scripts; `cpack -G DEB` in a build directory makes zelk_<version>_<arch>.deb for the
-# architecture of that build (amd64 for a host build, armhf for a build with
-# cmake/toolchain-armhf.cmake).
+# `cmake --install <build>` installs the program, its manual page, its shell completion
+# scripts, the copyright file and the changelog; `cpack -G DEB` in a build directory
+# makes zelk_<version>_<arch>.deb for the architecture of that build (amd64 for a host
+# build, armhf for a build with cmake/toolchain-armhf.cmake). Packages are reproducible:
+# CPack dates every member with SOURCE_DATE_EPOCH, which defaults to the time of the last
+# commit (cmake/cpack-options.cmake). `cmake --build <build> --target dist` makes
+# <build>/zelk-<version>.tar.gz from the files committed at HEAD.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-changelog.cmake)
 
-# Manual page, compressed as Debian keeps them; redone when docs/zelk.1 changes.
+set(zelk_maintainer "zelk maintainers <zelk@users.invalid>")
+set(zelk_docs ${PROJECT_BINARY_DIR}/docs)
+file(MAKE_DIRECTORY ${zelk_docs})
+
+# zelk_gzip(<file>): replaces <file> by <file>.gz as Debian ships documentation: best
+# compression, and neither the name nor a time stamp in the header (gzip -n), so that the
+# same text always gives the same bytes.
+find_program(ZELK_GZIP gzip REQUIRED)
+function(zelk_gzip file)
+  execute_process(COMMAND ${ZELK_GZIP} -9nf ${file} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip ${file} failed: ${rc}")
+  endif()
+endfunction()
+
+# Manual page; redone when docs/zelk.1 changes. Its title line names the version.
 set(zelk_manpage_source ${PROJECT_SOURCE_DIR}/docs/zelk.1)
-set(zelk_manpage ${PROJECT_BINARY_DIR}/docs/zelk.1.gz)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zelk_manpage_source})
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/docs)
-file(ARCHIVE_CREATE OUTPUT ${zelk_manpage} PATHS ${zelk_manpage_source}
-     FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
-install(FILES ${zelk_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+file(STRINGS ${zelk_manpage_source} zelk_manpage_title REGEX "^\\.TH ")
+if(NOT zelk_manpage_title MATCHES "\"zelk ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "docs/zelk.1: the .TH line must name \"zelk ${PROJECT_VERSION}\": "
+                      "${zelk_manpage_title}")
+endif()
+file(COPY_FILE ${zelk_manpage_source} ${zelk_docs}/zelk.1)
+zelk_gzip(${zelk_docs}/zelk.1)
+install(FILES ${zelk_docs}/zelk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Copyright file in Debian's machine-readable form, made from LICENSE (the MIT licence,
+# which Debian calls Expat).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE zelk_license)
+if(NOT zelk_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c)\" line followed by the licence text")
+endif()
+set(zelk_copyright_holders "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" zelk_license_text)
+string(REGEX REPLACE "\n\n" "\n.\n" zelk_license_text "${zelk_license_text}")
+string(REPLACE "\n" "\n " zelk_license_text "${zelk_license_text}")
+file(WRITE ${zelk_docs}/copyright "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+Upstream-Contact: ${zelk_maintainer}
+
+Files: *
+Copyright: ${zelk_copyright_holders}
+License: Expat
+ ${zelk_license_text}
+")
+
+# Debian changelog, made from CHANGELOG.md; its newest release must be PROJECT_VERSION.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+zelk_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_NAME} ${PROJECT_VERSION}
+                      "${zelk_maintainer}" ${zelk_docs}/changelog)
+zelk_gzip(${zelk_docs}/changelog)
+install(FILES ${zelk_docs}/copyright ${zelk_docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Shell completion scripts, written by the built program itself (through the emulator
 # when cross-compiling). A script that cannot be generated is not installed. Sanitizer
@@ -46,15 +97,23 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "zelk fetches downloads, details, file lists and catalogues \
-from the Ulvenor online\nservice and runs its AQL searches. Made for CI/CD pipelines: every \
-successful\ncommand prints one line of compact JSON, and every failure exits with status 1.")
-set(CPACK_PACKAGE_CONTACT "zelk maintainers <zelk@users.invalid>")
+# The long description as the control file shows it: lines within 72 columns.
+set(CPACK_PACKAGE_DESCRIPTION "\
+zelk fetches downloads, details, file lists and catalogues from the
+Ulvenor online service and runs its AQL searches. Made for CI/CD
+pipelines: every successful command prints one line of compact JSON,
+and every failure exits with status 1.")
+set(CPACK_PACKAGE_CONTACT "${zelk_maintainer}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Read by cpack: dates the package's members (SOURCE_DATE_EPOCH).
+set(CPACK_ZELK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
 
 # Architecture of the package: that of the target triplet when cross-compiling,
 # otherwise dpkg's own (CPack's default).
@@ -101,3 +160,15 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 
 include(CPack)
+
+# Source release: zelk-<version>.tar.gz of the files committed at HEAD, under the
+# directory zelk-<version>/, dated with the commit's time. Only in a git checkout.
+find_package(Git QUIET)
+if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  set(zelk_dist ${PROJECT_NAME}-${PROJECT_VERSION})
+  add_custom_target(dist
+    COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} archive --format=tar.gz
+            --prefix=${zelk_dist}/ -o ${PROJECT_BINARY_DIR}/${zelk_dist}.tar.gz HEAD
+    COMMENT "Making ${zelk_dist}.tar.gz from HEAD"
+    VERBATIM)
+endif()
