@@ -10,7 +10,7 @@ base=(cmake ninja-build g++ pkg-config
       clang-14 libclang-rt-14-dev
       bash bash-completion zsh fish
       hyperfine jq curl ca-certificates man-db file dpkg-dev
-      nginx-light squid tinyproxy util-linux iproute2)
+      nginx-light squid tinyproxy util-linux iproute2 git lintian)
 arm=(g++-arm-linux-gnueabihf qemu-user
      libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf)
 

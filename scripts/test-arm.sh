@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests the shipped target: cross-builds zelk for armhf (scripts/build-arm.sh), checks its
-# Debian package (and the amd64 one of build/ when that build exists), then runs the
-# end-to-end suite against the armhf binary under qemu-user, with the multiarch armhf
-# libraries under / as its sysroot. The last line printed is pytest's summary.
+# Debian package with lintian and by its contents (and the amd64 one of build/ when that
+# build exists), then runs the end-to-end suite against the armhf binary under qemu-user,
+# with the multiarch armhf libraries under / as its sysroot. The last line printed is
+# pytest's summary.
 # Usage: scripts/test-arm.sh [extra pytest arguments]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,15 @@ check_deb() {
   rm -f "$log"
   local deb
   deb=$(ls "$dir"/zelk_*_"$arch".deb)
+  # Debian's own checks: any error or warning fails; notes (I:) are shown.
+  local lint lint_rc=0
+  lint=$(lintian --fail-on error,warning --display-info "$deb" 2>&1) || lint_rc=$?
+  lint=$(grep -v '^running with root privileges' <<<"$lint" || true)
+  if [[ $lint_rc -ne 0 ]]; then
+    echo "$deb: lintian: $lint" >&2; return 1
+  fi
+  echo "$(basename "$deb"): lintian: no error, no warning${lint:+; notes:}"
+  [[ -z $lint ]] || sed 's/^/  /' <<<"$lint"
   local fields depends
   fields=$(dpkg-deb -f "$deb" Package Architecture)
   depends=$(dpkg-deb -f "$deb" Depends)

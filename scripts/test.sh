@@ -2,7 +2,8 @@
 # Builds zelk and runs every test: unit tests and the end-to-end suite on a
 # plain build and on an ASan+UBSan build, the plain build against real servers
 # (nginx, squid, tinyproxy), each fuzz target briefly from its seed corpus, and
-# the end-to-end suite against the armhf build under qemu.
+# the end-to-end suite against the armhf build under qemu; then the release
+# checks (lintian, reproducible package, source tarball, installation).
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,6 +67,14 @@ if [ -x scripts/test-arm.sh ]; then
   log=$(mktemp)
   scripts/test-arm.sh | tee "$log"
   note "armhf e2e: $(tail -1 "$log")"
+  rm -f "$log"
+fi
+
+if [ -x scripts/test-release.sh ]; then
+  echo "== release: source tarball, reproducible package, installation"
+  log=$(mktemp)
+  scripts/test-release.sh | tee "$log"
+  note "$(tail -1 "$log")"
   rm -f "$log"
 fi
 
