@@ -93,7 +93,7 @@ else
   trap '"${sudo[@]}" dpkg --purge zelk >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
   "${sudo[@]}" dpkg -i "build/$deb"
   want='{"command":{"options":{},"query":["version","cli"]},"result":{"body":{"errors":[],"version":"'$version'"},"status":"done"}}'
-  got=$(cd / && env -i PATH=/usr/bin:/bin zelk version cli)
+  got=$(cd / && env -i HOME="$work" PATH=/usr/bin:/bin zelk version cli)
   [[ $got == "$want" ]] || { echo "installed zelk version cli: $got" >&2; exit 1; }
   page=$(env -i PATH=/usr/bin:/bin man -w zelk)
   [[ $page == /usr/share/man/man1/zelk.1.gz ]] || { echo "man -w zelk: $page" >&2; exit 1; }
