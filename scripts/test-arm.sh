@@ -49,7 +49,8 @@ check_deb() {
     [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || {
       echo "$deb: Depends lacks $dep: $depends" >&2; return 1; }
   done
-  local want=(./usr/bin/zelk ./usr/share/man/man1/zelk.1.gz) shell file
+  local want=(./usr/bin/zelk ./usr/share/man/man1/zelk.1.gz ./usr/share/doc/zelk/copyright
+              ./usr/share/doc/zelk/changelog.gz) shell file
   for shell in zelk.bash:./usr/share/bash-completion/completions/zelk \
                _zelk:./usr/share/zsh/vendor-completions/_zelk \
                zelk.fish:./usr/share/fish/vendor_completions.d/zelk.fish; do
