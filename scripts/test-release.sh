@@ -35,10 +35,10 @@ diff <(git ls-files | sed "s|^|zelk-$version/|" | sort) \
   echo "$tarball: its files are not the tracked files" >&2; exit 1; }
 unpacked=$work/zelk-$version
 tar -xzf "$tarball" -C "$work"
-# The shared test corpora sit beside the project, as they do beside the checkout.
-if [[ -d $root/../shared ]]; then ln -s "$root/../shared" "$work/shared"; fi
+# The shared test corpora stay where the checkout's build found them.
+testdata=$(sed -n 's/^ZELK_TESTDATA_DIR:PATH=//p' build/CMakeCache.txt)
 cmake -S "$unpacked" -B "$unpacked/build" -G Ninja -DZELK_WERROR=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DZELK_TESTDATA_DIR="${testdata:-$root/../shared/testdata}" >/dev/null
 cmake --build "$unpacked/build"
 log=$work/ctest.log
 (cd "$unpacked/build" && ctest --output-on-failure -j "$jobs") | tee "$log"
