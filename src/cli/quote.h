@@ -18,7 +18,8 @@ using text::Quote;
 using text::QuoteLetter;
 
 // [`a` `b`]: each word between back quotes, separated by blanks; a word that
-// cannot stand between back quotes is double-quoted instead.
+// cannot stand between back quotes (one holding a back quote, a byte-order
+// mark, a control character or bytes that are not UTF-8) is double-quoted.
 std::string QuoteList(const std::vector<std::string>& words);
 
 }  // namespace cli

@@ -240,9 +240,9 @@ def test_the_help_command_runs_the_start_up_hook():
 
 
 def test_unknown_help_topic_quotes_words_that_cannot_stand_in_back_quotes(zelk):
-    r = zelk("help", "a`b", "tab\there", "nl\n")
+    r = zelk("help", "a`b", "tab\there", "nl\n", "csi\u009b", "ok")
     assert r.status == 0
-    assert r.err.startswith(b'Unknown help topic ["a`b" `tab\there` "nl\\n"]\n')
+    assert r.err.startswith(b'Unknown help topic ["a`b" "tab\\there" "nl\\n" "csi\\u009b" `ok`]\n')
 
 
 @pytest.mark.parametrize("args, stream, status", [
