@@ -7,7 +7,7 @@ set -euo pipefail
 base=(cmake ninja-build g++ pkg-config
       libcurl4-openssl-dev libyaml-dev libtomlplusplus-dev libgtest-dev libbenchmark-dev
       python3 python3-pytest python3-cryptography
-      clang-14 libclang-rt-14-dev
+      clang-14 libclang-rt-14-dev clang-format-14
       bash bash-completion zsh fish
       hyperfine jq curl ca-certificates man-db file dpkg-dev
       nginx-light squid tinyproxy util-linux iproute2 git lintian)
