@@ -143,8 +143,14 @@ if(ZELK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(zelk_linked_depends "")
 else()
-  # Without dpkg-dev: what the program links, as Debian 12 names and versions it.
-  set(zelk_linked_depends ", libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 11), libyaml-0-2")
+  # Without dpkg-dev: what the program links, as Debian 12 names and versions it
+  # (with the C++ runtime and libgcc linked in, libgcc's unwinder needs the C
+  # library's _dl_find_object).
+  if(ZELK_LINK_STATIC)
+    set(zelk_linked_depends ", libc6 (>= 2.35), libyaml-0-2")
+  else()
+    set(zelk_linked_depends ", libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 11), libyaml-0-2")
+  endif()
 endif()
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)

@@ -45,9 +45,14 @@ check_deb() {
   [[ $fields == $'Package: zelk\nArchitecture: '"$arch" ]] || {
     echo "$deb: wrong control fields: $fields" >&2; return 1; }
   local dep
-  for dep in libcurl4 zlib1g libc6 libstdc++6; do
+  for dep in libcurl4 zlib1g libc6; do
     [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || {
       echo "$deb: Depends lacks $dep: $depends" >&2; return 1; }
+  done
+  # The C++ runtime and libgcc are linked into the program.
+  for dep in libstdc++6 libgcc-s1; do
+    [[ ", $depends," != *", $dep "* && ", $depends," != *", $dep,"* ]] || {
+      echo "$deb: Depends names $dep, which the program links in: $depends" >&2; return 1; }
   done
   local want=(./usr/bin/zelk ./usr/share/man/man1/zelk.1.gz ./usr/share/doc/zelk/copyright
               ./usr/share/doc/zelk/changelog.gz) shell file

@@ -288,8 +288,12 @@ def port_open(port, address="127.0.0.1"):
 class Lab:
     """Every server of the stage, with the files they serve and log into."""
 
-    def __init__(self, d):
+    def __init__(self, d, download_mib=DOWNLOAD_MIB, proxies=True):
+        """Starts nginx, and the proxies unless told not to, in directory `d`; the
+        download at /zip/242855/1 has `download_mib` MiB."""
         self.d = Path(d)
+        self.download_mib = download_mib
+        self.proxies = proxies
         # Workers of the servers drop to an unprivileged user: they must reach these files.
         self.d.chmod(0o755)
         for sub in ("www", "tmp", "logs"):
@@ -312,10 +316,11 @@ class Lab:
                            ("entries/242855/1", b'{"files":[{"fileId":0,"name":"demo.bin"}]}')):
             (www / path).parent.mkdir(parents=True, exist_ok=True)
             (www / path).write_bytes(body)
+        self.www = www
         download = www / "zip" / "242855" / "1"
         download.parent.mkdir(parents=True)
         with open(download, "wb") as out:
-            for _ in range(DOWNLOAD_MIB):
+            for _ in range(self.download_mib):
                 out.write(os.urandom(1024 * 1024))
         self.download = download
 
@@ -325,6 +330,9 @@ class Lab:
         conf.write_text(nginx_config(d, logs, self.authority))
         self.servers.append(Server("nginx", ["nginx", "-c", str(conf), "-e", str(logs / "nginx-error.log")],
                                    logs / "nginx.pid", ["nginx", "-c", str(conf), "-s", "quit"]))
+        if not self.proxies:
+            wait_for(lambda: port_open(443), "nginx does not listen on 127.0.0.1:443")
+            return
         conf = d / "squid.conf"
         conf.write_text(squid_config(logs, self.hosts))
         self.servers.append(Server("squid", ["squid", "-f", str(conf)], logs / "squid.pid",
