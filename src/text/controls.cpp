@@ -55,4 +55,28 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+std::string UnescapeControls(std::string_view escaped) {
+  auto hex = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  std::string out;
+  out.reserve(escaped.size());
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    const std::string_view rest = escaped.substr(i);
+    if (rest.starts_with("\\\\")) {
+      out += '\\';
+      ++i;
+    } else if (rest.size() >= 4 && rest.starts_with("\\x") && is_hex(rest[2]) && is_hex(rest[3])) {
+      out += static_cast<char>(hex(rest[2]) * 16 + hex(rest[3]));
+      i += 3;
+    } else if (rest.size() >= 6 && rest.starts_with("\\u00") && is_hex(rest[4]) && is_hex(rest[5])) {
+      out += '\xc2';
+      out += static_cast<char>(hex(rest[4]) * 16 + hex(rest[5]));
+      i += 5;
+    } else {
+      out += escaped[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace text

@@ -19,4 +19,9 @@ bool HasControls(std::string_view text) noexcept;
 // included, stay as they are.
 std::string EscapeControls(std::string_view text);
 
+// Reads back what EscapeControls wrote for a text that held control
+// characters: \\, \xHH and \u00HH are escapes, any other backslash stands
+// for itself.
+std::string UnescapeControls(std::string_view escaped);
+
 }  // namespace text

@@ -7,31 +7,6 @@
 namespace text {
 namespace {
 
-// Reads an escaped text back: \\, \xHH and \u00HH are escapes, any other
-// backslash stands for itself.
-std::string Unescape(std::string_view text) {
-  auto hex = [](std::string_view digits) { return static_cast<unsigned>(std::stoul(std::string(digits), nullptr, 16)); };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-    } else if (text[i + 1] == '\\') {
-      out += '\\';
-      ++i;
-    } else if (text[i + 1] == 'x') {
-      out += static_cast<char>(hex(text.substr(i + 2, 2)));
-      i += 3;
-    } else if (text[i + 1] == 'u') {
-      out += '\xc2';
-      out += static_cast<char>(hex(text.substr(i + 2, 4)));
-      i += 5;
-    } else {
-      out += '\\';
-    }
-  }
-  return out;
-}
-
 TEST(EscapeControls, TextsWithoutControlsStayAsTheyAre) {
   for (std::string_view text : {"", "save failed (create): open ./a b: permission denied", "C:\\x\\u\\\\",
                                 "caf\xc3\xa9 \xe2\x80\xa8 \xff\xfe \xc2\xa0"}) {
@@ -59,7 +34,7 @@ TEST(EscapeControls, ControlsBecomeVisibleAndReadBackOneWay) {
     const std::string escaped = EscapeControls(c.in);
     EXPECT_EQ(escaped, c.out);
     EXPECT_FALSE(HasControls(escaped));
-    EXPECT_EQ(Unescape(escaped), c.in);
+    EXPECT_EQ(UnescapeControls(escaped), c.in);
   }
 }
 
