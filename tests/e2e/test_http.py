@@ -384,6 +384,17 @@ def test_content_length_that_cannot_frame_the_body_fails_the_exchange(zelk, serv
     assert fatal_message(result.err) == f'request failed (create): Get "{service.origin}{BASE}/meta/1/2": {cause}'
 
 
+@pytest.mark.parametrize("value", ["abc", "-5", ""])
+def test_content_length_refused_by_the_http_layer_takes_the_same_road(zelk, service, out, value):
+    # libcurl refuses these itself, in its own words, before the head is complete.
+    service.answer(raw_answer("HTTP/1.1 200 OK", ["filename: t.bin", f"Content-Length: {value}"], b"0123456789"))
+    result = download(zelk, service, out)
+    assert (result.status, result.out) == (1, b""), result
+    assert fatal_message(result.err).startswith(f'request failed (create): Get "{service.origin}{BASE}/zip/1/2": ')
+    assert "Content-Length" in fatal_message(result.err)
+    assert list(out.iterdir()) == []
+
+
 def test_body_shorter_than_its_length_stays_a_read_or_save_failure(zelk, service, out):
     short = raw_answer("HTTP/1.1 200 OK", ["filename: s.bin", "Content-Length: 100", "Connection: close"], b"x" * 40)
     service.answer(short)
