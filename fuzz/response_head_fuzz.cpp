@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < 4; ++i) Check((encoding[i] | 0x20) == "gzip"[i]);
   }
 
-  std::string saved = helpers::SavedName(helpers::AnnouncedName(head.Get("Content-Disposition").value_or(""),
-                                                                head.Get("filename").value_or("")));
+  std::string saved = helpers::SavedName(
+      helpers::AnnouncedName(head.Get("Content-Disposition").value_or(""), head.Get("filename").value_or("")));
   Check(!saved.empty() && saved != "." && saved != ".." && saved.find('/') == std::string::npos);
 
   if (ended && plan.gzip) {

@@ -262,9 +262,9 @@ struct HopResult {
   std::optional<std::string> location;  // set when the answer is a redirect to follow
 };
 
-HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
-                    const std::vector<Field>& fields, const std::optional<std::string>& referer,
-                    ResponseSink& sink, const EnvLookup& env, char* errorBuffer) {
+HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const std::vector<Field>& fields,
+                     const std::optional<std::string>& referer, ResponseSink& sink, const EnvLookup& env,
+                     char* errorBuffer) {
   HopResult result;
   if (url.scheme != "http" && url.scheme != "https") {
     result.failure = Failure{Stage::kSend, GetMessage(url, "unsupported protocol scheme " + Quote(url.scheme))};
@@ -327,7 +327,8 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url,
                         : errorBuffer[0] != '\0'  ? std::string(errorBuffer)
                                                   : std::string(api.easy_strerror(code));
     cause = WithoutCredentials(std::move(cause), proxy);
-    result.failure = exchange.headDone ? Failure{Stage::kReceive, cause} : Failure{Stage::kSend, GetMessage(url, cause)};
+    result.failure = exchange.headDone ? Failure{Stage::kReceive, cause}
+                                       : Failure{Stage::kSend, GetMessage(url, cause)};
     return result;
   }
   if (!exchange.headDone && !exchange.CompleteHead()) {

@@ -59,7 +59,6 @@ struct Failure {
 EnvLookup ProcessEnvironment();
 
 // Fetches request.url and hands the final answer to the sink; nothing on success.
-std::optional<Failure> Get(const Request& request, ResponseSink& sink,
-                           const EnvLookup& env = ProcessEnvironment());
+std::optional<Failure> Get(const Request& request, ResponseSink& sink, const EnvLookup& env = ProcessEnvironment());
 
 }  // namespace net

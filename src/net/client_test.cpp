@@ -136,8 +136,8 @@ std::string Redirect(std::string_view location, std::string_view body = "moved")
 }
 
 std::string Ok(std::string_view body, std::string_view fields = "") {
-  return "HTTP/1.1 200 OK\r\n" + std::string(fields) + "Content-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + std::string(body);
+  return "HTTP/1.1 200 OK\r\n" + std::string(fields) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         std::string(body);
 }
 
 struct GetCase {
@@ -162,21 +162,38 @@ TEST(Get, FailuresNameTheStageAndEveryRequestEndsOnce) {
   std::vector<std::string> tenRedirects;
   for (int hop = 1; hop <= 10; ++hop) tenRedirects.push_back(Redirect("/hop/" + std::to_string(hop)));
   const std::vector<GetCase> cases = {
-      {"unparsable address", "https://svc.test/a%zz", {}, Stage::kSetup,
+      {"unparsable address",
+       "https://svc.test/a%zz",
+       {},
+       Stage::kSetup,
        "parse \"https://svc.test/a%zz\": invalid URL escape \"%zz\""},
       // Port 1 on loopback: nothing listens there, and loopback is never proxied.
-      {"refused connection", "https://user:pw@127.0.0.1:1/x?y", {}, Stage::kSend,
-       "Get \"https://user:***@127.0.0.1:1/x?y\": ", "",
-       {{"HTTPS_PROXY", "http://user:s3cret@proxy.invalid:8080"}}, "s3cret"},
-      {"other scheme", "ftp://127.0.0.1/x", {}, Stage::kSend,
+      {"refused connection",
+       "https://user:pw@127.0.0.1:1/x?y",
+       {},
+       Stage::kSend,
+       "Get \"https://user:***@127.0.0.1:1/x?y\": ",
+       "",
+       {{"HTTPS_PROXY", "http://user:s3cret@proxy.invalid:8080"}},
+       "s3cret"},
+      {"other scheme",
+       "ftp://127.0.0.1/x",
+       {},
+       Stage::kSend,
        "Get \"ftp://127.0.0.1/x\": unsupported protocol scheme \"ftp\""},
-      {"unusable location", "{server}/a", {Redirect("https://[::1/x")}, Stage::kSend, "Get \"{server}/a\": ",
+      {"unusable location",
+       "{server}/a",
+       {Redirect("https://[::1/x")},
+       Stage::kSend,
+       "Get \"{server}/a\": ",
        "failed to parse Location header \"https://[::1/x\": missing ']' in host"},
-      {"tenth redirect", "{server}/a", tenRedirects, Stage::kSend, "Get \"{server}/hop/10\": ",
-       "stopped after 10 redirects"},
-      {"content length not digits", "{server}/a", {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n" +
-                                                   std::string(20, 'x')},
-       Stage::kSend, "Get \"{server}/a\": invalid Content-Length \"12abc\""},
+      {"tenth redirect", "{server}/a", tenRedirects, Stage::kSend,
+       "Get \"{server}/hop/10\": ", "stopped after 10 redirects"},
+      {"content length not digits",
+       "{server}/a",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n" + std::string(20, 'x')},
+       Stage::kSend,
+       "Get \"{server}/a\": invalid Content-Length \"12abc\""},
       {"final answer", "{server}/a", {Redirect("/b"), Ok("done")}},
   };
   for (const GetCase& c : cases) {
