@@ -1,6 +1,7 @@
 // Numbers against the standard library: a number text decodes to the same
 // double as std::from_chars gives (when in range), and a double written in
-// plain decimal form is the shortest fixed form of std::to_chars.
+// plain decimal form is the shortest fixed form of std::to_chars, and any
+// finite double's plain form reads back as it.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -35,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= sizeof(double)) {
     double number;
     std::memcpy(&number, data, sizeof number);
+    if (std::isfinite(number)) {
+      // The plain form of any number reads back as it, without an exponent.
+      char plain[json::kMaxPlainDecimal];
+      const char* end = json::WritePlainDecimal(plain, number);
+      double again = 0;
+      const auto [stop, error] = std::from_chars(plain, end, again);
+      Check(stop == end && error == std::errc() && std::memcmp(&again, &number, sizeof again) == 0);
+      Check(std::string_view(plain, static_cast<std::size_t>(end - plain)).find_first_of("eE") == std::string::npos);
+    }
     const double magnitude = std::fabs(number);
     if (magnitude >= 1e-6 && magnitude < 1e21) {
       char expected[400];

@@ -1,22 +1,18 @@
 #include "config/to_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+
+#include "json/writer.h"
 
 namespace config {
 
 std::string FloatText(double number) {
   if (std::isnan(number)) return "nan";
   if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
-  // The largest double has 309 integral digits; the smallest fraction needs
-  // 767 digits after the point at most.
-  char buffer[1100];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
-  if (ec != std::errc()) return {};
-  return std::string(buffer, end);
+  char buffer[json::kMaxPlainDecimal];
+  return std::string(buffer, json::WritePlainDecimal(buffer, number));
 }
 
 std::string DateText(const Date& date) {

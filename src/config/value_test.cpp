@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 TEST(ToText, ScalarsFollowTheTextTable) {
   struct Case {
     Value value;
-    const char* text;
+    std::string text;
   } cases[] = {
       {Value::Text("/242855/1"), "/242855/1"},
       {Value::Text(""), ""},
@@ -30,6 +31,14 @@ TEST(ToText, ScalarsFollowTheTextTable) {
       {Value::Float(1e-7), "0.0000001"},
       {Value::Float(-2.25), "-2.25"},
       {Value::Float(123456789.125), "123456789.125"},
+      // Beyond exact integers: the shortest digits, then zeros.
+      {Value::Float(1e23), "100000000000000000000000"},
+      {Value::Float(-1e23), "-100000000000000000000000"},
+      {Value::Float(123456789012345678901234567890.0), "123456789012345680000000000000"},
+      {Value::Float(1.5e300), "15" + std::string(299, '0')},
+      {Value::Float(1e15), "1000000000000000"},
+      {Value::Float(1234567890123456.7), "1234567890123456.8"},
+      {Value::Float(1.25e-10), "0.000000000125"},
       {Value::DateTime(Date{2024, 1, 2}), "2024-01-02 00:00:00 +0000 UTC"},
       {Value::DateTime(Date{2001, 12, 14, 21, 59, 43, 100000000, -5 * 3600}),
        "2001-12-14 21:59:43.1 -0500 -0500"},
@@ -48,12 +57,9 @@ TEST(ToText, ScalarsFollowTheTextTable) {
 TEST(ToText, NullIsAbsent) { EXPECT_FALSE(ToText(Value()).has_value()); }
 
 TEST(ToText, ExtremeFloatsHaveNoExponent) {
-  std::string largest = FloatText(std::numeric_limits<double>::max());
-  EXPECT_EQ(largest.size(), 309u);
-  EXPECT_EQ(largest.find('e'), std::string::npos);
-  std::string smallest = FloatText(std::numeric_limits<double>::denorm_min());
-  EXPECT_TRUE(smallest.starts_with("0.000"));
-  EXPECT_TRUE(smallest.ends_with("5"));
+  EXPECT_EQ(FloatText(std::numeric_limits<double>::max()), "17976931348623157" + std::string(292, '0'));
+  EXPECT_EQ(FloatText(std::numeric_limits<double>::denorm_min()), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(FloatText(-std::numeric_limits<double>::min()), "-0." + std::string(307, '0') + "22250738585072014");
   EXPECT_EQ(FloatText(-0.0), "-0");
 }
 

@@ -59,8 +59,8 @@ TEST(ResolvePlainScalar, KindsAndTexts) {
       {"1.", Value::Kind::kFloat, "1"},
       {"09", Value::Kind::kFloat, "9"},
       {"1_0.5", Value::Kind::kFloat, "10.5"},
-      {"18446744073709551616", Value::Kind::kFloat, "18446744073709551616"},
-      {"-9223372036854775809", Value::Kind::kFloat, "-9223372036854775808"},
+      {"18446744073709551616", Value::Kind::kFloat, "18446744073709552000"},
+      {"-9223372036854775809", Value::Kind::kFloat, "-9223372036854776000"},
       // Dates.
       {"2024-01-02", Value::Kind::kDate, "2024-01-02 00:00:00 +0000 UTC"},
       {"2024-1-2", Value::Kind::kDate, "2024-01-02 00:00:00 +0000 UTC"},

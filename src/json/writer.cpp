@@ -127,7 +127,65 @@ char* WriteShortDecimal(char* out, double number) noexcept {
   return w;
 }
 
+// The shortest decimal digits that read back as `magnitude` (finite, not
+// negative), with the decimal exponent of the first one.
+struct ShortestDigits {
+  char digits[24];
+  std::size_t count = 0;
+  int exponent = 0;
+};
+
+ShortestDigits ShortestDigitsOf(double magnitude) noexcept {
+  char buffer[32];
+  const char* stop = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
+  const std::string_view scientific(buffer, static_cast<std::size_t>(stop - buffer));
+  const std::size_t e = scientific.find('e');
+  ShortestDigits shortest;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (scientific[i] != '.') shortest.digits[shortest.count++] = scientific[i];
+  }
+  std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), shortest.exponent);
+  if (scientific[e + 1] == '-') shortest.exponent = -shortest.exponent;
+  return shortest;
+}
+
 }  // namespace
+
+char* WritePlainDecimal(char* out, double number) noexcept {
+  const double magnitude = std::fabs(number);
+  if (magnitude < 1e15 && number == std::trunc(number)) {
+    // Integers below 1e15 are exact: their digits are the shortest form.
+    char* w = out;
+    if (number == 0 && std::signbit(number)) *w++ = '-';
+    return std::to_chars(w, out + kMaxPlainDecimal, static_cast<std::int64_t>(number)).ptr;
+  }
+  if (magnitude >= 1e-6 && magnitude < 1e15) {
+    if (char* end = WriteShortDecimal(out, number)) return end;
+    // Here the shortest fixed form has the shortest digits, and no zeros
+    // stand in for digits beyond them.
+    return std::to_chars(out, out + kMaxPlainDecimal, number, std::chars_format::fixed).ptr;
+  }
+  // Elsewhere the fixed form would spell out the binary value's exact
+  // expansion (1e23 as 99999999999999991611392): the shortest digits are
+  // placed instead, with zeros up to the point or after it.
+  const ShortestDigits shortest = ShortestDigitsOf(magnitude);
+  char* w = out;
+  if (number < 0) *w++ = '-';
+  if (shortest.exponent >= 0) {
+    const auto whole = static_cast<std::size_t>(shortest.exponent) + 1;
+    for (std::size_t i = 0; i < whole; ++i) *w++ = i < shortest.count ? shortest.digits[i] : '0';
+    if (shortest.count > whole) {
+      *w++ = '.';
+      w = std::copy(shortest.digits + whole, shortest.digits + shortest.count, w);
+    }
+  } else {
+    *w++ = '0';
+    *w++ = '.';
+    w = std::fill_n(w, -1 - shortest.exponent, '0');
+    w = std::copy(shortest.digits, shortest.digits + shortest.count, w);
+  }
+  return w;
+}
 
 void Encoded::Free::operator()(char* block) const noexcept { mem::GrowingBlock::Free(block, mapped); }
 
@@ -194,6 +252,9 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
     }
     Put(trailer);
     out_.ShrinkToFit();
+  } catch (const std::bad_alloc&) {
+    result.error_ = "json: out of memory";  // fits in the string itself: no allocation
+    return result;
   } catch (...) {
     finish();
     throw;
@@ -289,68 +350,27 @@ bool Encoder::PutNumber(double number) {
              (std::isnan(number) ? "NaN" : number > 0 ? "+Inf" : "-Inf");
     return false;
   }
-  char* out = Room(32);
   const double magnitude = std::fabs(number);
-  if (magnitude < 1e15 && number == std::trunc(number)) {
-    // Integers below 1e15 are exact: their digits are the shortest form.
-    char* w = out;
-    if (number == 0 && std::signbit(number)) *w++ = '-';
-    w = std::to_chars(w, out + 32, static_cast<std::int64_t>(number)).ptr;
-    out_.Commit(static_cast<std::size_t>(w - out));
-    return true;
-  }
-  if (magnitude >= 1e-6 && magnitude < 1e15) {
-    if (char* end = WriteShortDecimal(out, number)) {
-      out_.Commit(static_cast<std::size_t>(end - out));
-      return true;
-    }
-    // Here the shortest fixed form has the shortest digits, and no zeros
-    // stand in for digits beyond them.
-    out_.Commit(static_cast<std::size_t>(std::to_chars(out, out + 32, number, std::chars_format::fixed).ptr - out));
+  if (magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) {
+    // Here the plain form is at most 26 bytes long.
+    char* out = Room(kMaxPlainDecimal);
+    out_.Commit(static_cast<std::size_t>(WritePlainDecimal(out, number) - out));
     return true;
   }
   // Shortest digits in the form d[.ddd]e(+|-)x.
-  char buffer[32];
-  auto [stop, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-  (void)error;
-  const std::string_view scientific(buffer, static_cast<std::size_t>(stop - buffer));
-  const std::size_t e = scientific.find('e');
-  char digits[24];
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < e; ++i) {
-    if (scientific[i] != '.') digits[count++] = scientific[i];
-  }
-  int exponent = 0;
-  std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), exponent);
-  if (scientific[e + 1] == '-') exponent = -exponent;
-
+  const ShortestDigits shortest = ShortestDigitsOf(magnitude);
+  char* out = Room(32);
   char* w = out;
   if (number < 0) *w++ = '-';
-  if (magnitude >= 1e-6 && magnitude < 1e21) {
-    if (exponent >= 0) {
-      const auto whole = static_cast<std::size_t>(exponent) + 1;
-      for (std::size_t i = 0; i < whole; ++i) *w++ = i < count ? digits[i] : '0';
-      if (count > whole) {
-        *w++ = '.';
-        for (std::size_t i = whole; i < count; ++i) *w++ = digits[i];
-      }
-    } else {
-      *w++ = '0';
-      *w++ = '.';
-      for (int i = -1; i > exponent; --i) *w++ = '0';
-      for (std::size_t i = 0; i < count; ++i) *w++ = digits[i];
-    }
-  } else {
-    *w++ = digits[0];
-    if (count > 1) {
-      *w++ = '.';
-      for (std::size_t i = 1; i < count; ++i) *w++ = digits[i];
-    }
-    *w++ = 'e';
-    *w++ = exponent < 0 ? '-' : '+';
-    // A positive exponent here is at least 21, so it always has two digits.
-    w = std::to_chars(w, out + 32, exponent < 0 ? -exponent : exponent).ptr;
+  *w++ = shortest.digits[0];
+  if (shortest.count > 1) {
+    *w++ = '.';
+    w = std::copy(shortest.digits + 1, shortest.digits + shortest.count, w);
   }
+  *w++ = 'e';
+  *w++ = shortest.exponent < 0 ? '-' : '+';
+  // A positive exponent here is at least 21, so it always has two digits.
+  w = std::to_chars(w, out + 32, shortest.exponent < 0 ? -shortest.exponent : shortest.exponent).ptr;
   out_.Commit(static_cast<std::size_t>(w - out));
   return true;
 }

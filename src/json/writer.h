@@ -10,7 +10,8 @@
 // - Numbers use the shortest digits that read back as the same double: plain
 //   decimal for zero and magnitudes in [1e-6, 1e21), exponent form (1e+21,
 //   1.5e-7) otherwise; negative zero is -0.
-// - NaN and infinities cannot be written: the result then carries an error.
+// - NaN and infinities cannot be written: the result then carries an error;
+//   so does running out of memory ("json: out of memory").
 // - Nesting is handled with an explicit stack, never machine recursion.
 #pragma once
 
@@ -49,5 +50,14 @@ Encoded Write(const Value& value, std::string_view trailer = {});
 
 // The compact JSON text of `value`; empty when it cannot be written.
 std::string ToText(const Value& value);
+
+// Room that WritePlainDecimal may need: a sign, "0.", 323 zeros and 17 digits.
+inline constexpr std::size_t kMaxPlainDecimal = 350;
+
+// Writes finite `number` at `out` in plain decimal form, never with an
+// exponent, using the shortest digits that read back as the same double
+// (1.5, 1000, 100000000000000000000000 for 1e23, 0.0000001, -0); returns the
+// end. Numbers are written this way in JSON text from 1e-6 to below 1e21.
+char* WritePlainDecimal(char* out, double number) noexcept;
 
 }  // namespace json
