@@ -43,7 +43,8 @@ rm -f "$log"
 echo "== ASan+UBSan build"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON
 cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 unit_and_e2e sanitized build-asan
+# ZELK_SANITIZED: the e2e suite skips what cannot run under ASan (address-space limits).
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ZELK_SANITIZED=1 unit_and_e2e sanitized build-asan
 
 echo "== fuzz targets"
 configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_TESTS=OFF \

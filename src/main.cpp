@@ -1,6 +1,25 @@
+#include <csignal>
+#include <exception>
+#include <new>
+#include <string>
+
 #include "commands/root.h"
+#include "helpers/log.h"
 
 int main(int argc, char** argv) {
-  commands::Execute(argc, argv);
+  // Beyond a file-size limit a write fails with EFBIG and is reported like
+  // any failed write, instead of the signal ending the process unannounced.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    commands::Execute(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The steps that can run out of memory report it in their own words;
+    // this is the last resort for the others.
+    helpers::Fatalln("out of memory");
+  } catch (const std::exception& error) {
+    helpers::Fatalln(std::string("unexpected failure: ") + error.what());
+  } catch (...) {
+    helpers::Fatalln("unexpected failure");
+  }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "commands/result.h"
 
+#include <new>
+#include <string>
 #include <utility>
 
 #include "commands/root.h"
@@ -23,7 +25,13 @@ void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const
   {
     helpers::GetResult answer = helpers::MakeGetRequest(url);
     if (answer.error) helpers::Fatalln(*answer.error);
-    body = decode(answer.body.view());
+    try {
+      body = decode(answer.body.view());
+    } catch (const std::bad_alloc&) {
+      // Not a decoding mismatch, which leaves an empty payload: the answer
+      // could not be taken in.
+      helpers::Fatalln(std::string(helpers::kResponseReadFailed) + std::string(helpers::kOutOfMemory));
+    }
   }  // the answer's bytes are released before the envelope is written
   PrintResult(cmd, record, std::move(body));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "config/formats.h"
 #include "config/path.h"
@@ -36,15 +37,20 @@ class FileDescriptor {
   int fd_;
 };
 
-// Reads the whole file at `path` into `out`; the error, or nullopt.
+// Reads the whole regular file at `path` into `out`; the error, or nullopt.
+// Anything else (a FIFO, socket or device) is refused without blocking.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& out) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return "open " + path + ": " + std::strerror(errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return "stat " + path + ": " + std::strerror(errno);
+  if (::stat(path.c_str(), &info) != 0) return "stat " + path + ": " + std::strerror(errno);
   if (S_ISDIR(info.st_mode)) return "read " + path + ": is a directory";
+  if (!S_ISREG(info.st_mode)) return "read " + path + ": not a regular file";
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return "open " + path + ": " + std::strerror(errno);
+  if (::fstat(fd.get(), &info) != 0) return "stat " + path + ": " + std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "read " + path + ": not a regular file";
   if (info.st_size > static_cast<off_t>(kMaxFileBytes)) return "read " + path + ": file too large";
   out.clear();
+  out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -129,11 +135,17 @@ std::optional<std::string> Registry::ReadInConfig() {
   }
   std::string format = config_type_.empty() ? std::string(FileExtension(config_file_)) : config_type_;
   if (!IsSupportedFormat(format)) return "unsupported config type \"" + format + "\"";
-  std::string text;
-  if (auto error = ReadWholeFile(config_file_, text)) return error;
-  ReadResult result = ParseFormat(format, text);
-  if (!result.ok()) return result.error;
-  file_values_ = std::move(result.values);
+  try {
+    std::string text;
+    if (auto error = ReadWholeFile(config_file_, text)) return error;
+    ReadResult result = ParseFormat(format, text);
+    if (!result.ok()) return result.error;
+    file_values_ = std::move(result.values);
+  } catch (const std::bad_alloc&) {
+    // A file that cannot be held counts as one that cannot be read; what was
+    // built of it is gone by now.
+    return "read " + config_file_ + ": out of memory";
+  }
   return std::nullopt;
 }
 

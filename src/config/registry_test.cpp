@@ -1,5 +1,7 @@
 #include "config/registry.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +207,13 @@ TEST_F(RegistryTest, UnreadableFilesGiveNoValues) {
   directory.SetConfigFile((dir_ / "dir.yaml").string());
   EXPECT_NE(directory.ReadInConfig(), std::nullopt);
   EXPECT_TRUE(directory.FileValues().empty());
+
+  // A FIFO is refused without waiting for a writer.
+  const std::string fifo = (dir_ / "fifo.yaml").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Registry pipe;
+  pipe.SetConfigFile(fifo);
+  EXPECT_EQ(pipe.ReadInConfig(), "read " + fifo + ": not a regular file");
 }
 
 TEST_F(RegistryTest, OversizedFilesAreRefusedUnread) {

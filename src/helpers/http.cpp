@@ -1,10 +1,12 @@
 #include "helpers/http.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <system_error>
 
 #include "helpers/progress.h"
@@ -23,9 +25,10 @@ namespace {
 
 constexpr std::string_view kSetupFailed = "request failed (setup): ";
 constexpr std::string_view kCreateFailed = "request failed (create): ";
-constexpr std::string_view kReadFailed = "response failed (read): ";
+constexpr std::string_view kReadFailed = kResponseReadFailed;
 constexpr std::string_view kSaveCreateFailed = "save failed (create): ";
 constexpr std::string_view kSaveWriteFailed = "save failed (write): ";
+constexpr std::string_view kNotRegular = "not a regular file";
 
 // The system's text for an error number, starting in lower case.
 std::string SystemErrorText(int number) {
@@ -49,7 +52,11 @@ class MemorySink : public net::ResponseSink {
  public:
   std::optional<std::string> Begin(const net::Response&) override { return std::nullopt; }
   std::optional<std::string> Write(std::string_view piece) override {
-    body.Append(piece);
+    try {
+      body.Append(piece);
+    } catch (const std::bad_alloc&) {
+      return std::string(kOutOfMemory);
+    }
     return std::nullopt;
   }
   mem::GrowingBlock body;
@@ -68,8 +75,20 @@ class FileSink : public net::ResponseSink {
                                           head.Get("filename").value_or(""));
     path = localPath_ + "/" + SavedName(announced);
     if (path.find('\0') != std::string::npos) return "open " + path + ": " + SystemErrorText(EINVAL);
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Only a regular file is written: a FIFO, socket or device in its place
+    // would block or swallow the data. One is refused unopened; one that
+    // appears in between is opened without blocking and refused then.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      return "open " + path + ": " + std::string(kNotRegular);
+    }
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd_ < 0) return "open " + path + ": " + SystemErrorText(errno);
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      End();
+      return "open " + path + ": " + std::string(kNotRegular);
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return std::nullopt;
   }
 

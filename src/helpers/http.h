@@ -26,6 +26,11 @@ std::string QueryEscape(std::string_view text);
 std::optional<std::string> RemotePathAddress(std::string_view remotePath, std::string_view twoSlashWord,
                                              std::string_view threeSlashWord);
 
+// The stage text of a failure while reading (or decoding) an answer.
+inline constexpr std::string_view kResponseReadFailed = "response failed (read): ";
+// The cause given when memory runs out.
+inline constexpr std::string_view kOutOfMemory = "out of memory";
+
 struct GetResult {
   mem::GrowingBlock body;            // the bytes in body.view(); empty on failure
   std::optional<std::string> error;  // "request failed (setup|create): ..." or "response failed (read): ..."

@@ -1,23 +1,33 @@
-// Where TLS trust roots come from: the system's bundle and directories, or
-// the file named by SSL_CERT_FILE and the directories (colon-separated) named
-// by SSL_CERT_DIR.
+// Where TLS trust roots come from: the TLS library's defaults (the system's
+// bundle and directories), or, when SSL_CERT_FILE or SSL_CERT_DIR is set, the
+// file it names and every file of the directories (colon-separated) it names.
+//
+// Contract:
+// - Only regular files are read, never blocking (a FIFO or device named
+//   there is passed over, not opened for reading), each at most once.
+// - All that is read together stays within kMaxRootsBytes; a file that would
+//   go beyond is not used, nor is one that cannot be held in memory.
+// - Never throws.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "net/proxy.h"
 
 namespace net {
 
+// The most PEM text that the roots hold: what libcurl takes from memory.
+inline constexpr std::size_t kMaxRootsBytes = 8'000'000;
+
 struct TrustRoots {
-  std::string caFile;  // empty: the TLS library's default bundle
-  std::string caPath;  // empty: the TLS library's default directory
-  // When not empty, PEM text to trust instead of caFile: the bundle plus every
-  // file of the SSL_CERT_DIR directories, which need not be hashed.
+  // False: the TLS library's default roots. True: only the certificates in
+  // `pem`, which may hold none (then no server is trusted).
+  bool fromEnvironment = false;
   std::string pem;
 };
 
 // The roots the environment asks for.
-TrustRoots TrustRootsFromEnvironment(const EnvLookup& env);
+TrustRoots TrustRootsFromEnvironment(const EnvLookup& env) noexcept;
 
 }  // namespace net
