@@ -88,7 +88,7 @@ class FileSink : public net::ResponseSink {
       End();
       return "open " + path + ": " + std::string(kNotRegular);
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     return std::nullopt;
   }
 

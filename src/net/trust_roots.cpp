@@ -109,7 +109,8 @@ TrustRoots TrustRootsFromEnvironment(const EnvLookup& env) noexcept {
   const std::string_view file = Variable(env, "SSL_CERT_FILE");
   const std::string_view dirs = Variable(env, "SSL_CERT_DIR");
   if (file.empty() && dirs.empty()) return roots;
-  roots.fromEnvironment = true;
+  roots.replacesBundle = true;
+  roots.replacesDirectories = !dirs.empty();
   try {
     if (!file.empty()) {
       AppendFile(std::string(file), roots.pem);

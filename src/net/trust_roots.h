@@ -1,10 +1,15 @@
 // Where TLS trust roots come from: the TLS library's defaults (the system's
-// bundle and directories), or, when SSL_CERT_FILE or SSL_CERT_DIR is set, the
-// file it names and every file of the directories (colon-separated) it names.
+// bundle file and directories), or the file named by SSL_CERT_FILE in place
+// of the bundle and the directories (colon-separated) named by SSL_CERT_DIR
+// in place of the system's directories.
 //
 // Contract:
+// - When either variable is set, the bundle (that file, or else the first
+//   usable system bundle) and every file of the SSL_CERT_DIR directories
+//   are read into one PEM text, which replaces the default bundle; with
+//   SSL_CERT_DIR set it replaces the default directories too.
 // - Only regular files are read, never blocking (a FIFO or device named
-//   there is passed over, not opened for reading), each at most once.
+//   there is passed over, not opened).
 // - All that is read together stays within kMaxRootsBytes; a file that would
 //   go beyond is not used, nor is one that cannot be held in memory.
 // - Never throws.
@@ -21,9 +26,10 @@ namespace net {
 inline constexpr std::size_t kMaxRootsBytes = 8'000'000;
 
 struct TrustRoots {
-  // False: the TLS library's default roots. True: only the certificates in
-  // `pem`, which may hold none (then no server is trusted).
-  bool fromEnvironment = false;
+  // Whether `pem` stands for the default bundle. It may hold no certificate.
+  bool replacesBundle = false;
+  // Whether `pem` stands for the default directories as well.
+  bool replacesDirectories = false;
   std::string pem;
 };
 
