@@ -86,6 +86,17 @@ char* WriteEscaped(char* out, const char* p, const char* end) noexcept {
   }
 }
 
+// Rounds `x` to the nearest integer, ties to even, as std::nearbyint does in
+// the default rounding mode, without the maths library: below 2^52, adding and
+// subtracting 2^52 leaves no fraction bits, and the addition rounds to even.
+// Needs plain double arithmetic, never reassociated.
+double RoundToNearestEven(double x) noexcept {
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  const double magnitude = std::fabs(x);
+  if (!(magnitude < kTwoTo52)) return x;  // an integer already, infinite or NaN
+  return std::copysign(magnitude + kTwoTo52 - kTwoTo52, x);
+}
+
 // Writes a number of magnitude in [1e-6, 1e15), not an integer, whose
 // shortest decimal form has at most 15 digits from its first integer digit
 // (or from the point, below 1), as that form; returns the end, or null for
@@ -103,7 +114,7 @@ char* WriteShortDecimal(char* out, double number) noexcept {
   int integer_digits = 0;
   while (integer_digits < 15 && magnitude >= kPowersOfTen[integer_digits]) ++integer_digits;
   int fraction_digits = 15 - integer_digits;
-  const double scaled = std::nearbyint(magnitude * kPowersOfTen[fraction_digits]);
+  const double scaled = RoundToNearestEven(magnitude * kPowersOfTen[fraction_digits]);
   if (scaled / kPowersOfTen[fraction_digits] != magnitude) return nullptr;
   auto digits = static_cast<std::int64_t>(scaled);
   while (digits % 10 == 0) {  // not an integer: some fraction digit is not 0
