@@ -93,7 +93,7 @@ class FileSink : public net::ResponseSink {
   }
 
   std::optional<std::string> Write(std::string_view piece) override {
-    if (int error = text::WriteAll(fd_, piece)) return "write " + path + ": " + SystemErrorText(error);
+    if (int error = text::WriteAllToFile(fd_, piece)) return "write " + path + ": " + SystemErrorText(error);
     return std::nullopt;
   }
 

@@ -45,11 +45,8 @@ class SigpipeBlock {
   bool blocked_ = false;
 };
 
-}  // namespace
-
-int WriteAll(int fd, std::string_view bytes) noexcept {
+int WriteLoop(int fd, std::string_view bytes) noexcept {
   const int saved_errno = errno;
-  SigpipeBlock block;
   int failure = 0;
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -69,5 +66,14 @@ int WriteAll(int fd, std::string_view bytes) noexcept {
   errno = saved_errno;
   return failure;
 }
+
+}  // namespace
+
+int WriteAll(int fd, std::string_view bytes) noexcept {
+  SigpipeBlock block;
+  return WriteLoop(fd, bytes);
+}
+
+int WriteAllToFile(int fd, std::string_view bytes) noexcept { return WriteLoop(fd, bytes); }
 
 }  // namespace text

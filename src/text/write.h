@@ -12,4 +12,8 @@ namespace text {
 // the caller's errno is left as it was.
 int WriteAll(int fd, std::string_view bytes) noexcept;
 
+// WriteAll for a descriptor that cannot raise SIGPIPE (a regular file): the
+// same loop without the signal guard, which costs four system calls a write.
+int WriteAllToFile(int fd, std::string_view bytes) noexcept;
+
 }  // namespace text
