@@ -164,7 +164,7 @@ ShortestDigits ShortestDigitsOf(double magnitude) noexcept {
 
 char* WritePlainDecimal(char* out, double number) noexcept {
   const double magnitude = std::fabs(number);
-  if (magnitude < 1e15 && number == std::trunc(number)) {
+  if (magnitude < 1e15 && number == RoundToNearestEven(number)) {
     // Integers below 1e15 are exact: their digits are the shortest form.
     char* w = out;
     if (number == 0 && std::signbit(number)) *w++ = '-';
