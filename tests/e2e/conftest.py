@@ -53,6 +53,14 @@ def home(tmp_path):
 
 
 @pytest.fixture
+def out(tmp_path):
+    """An empty directory to download into."""
+    directory = tmp_path / "out"
+    directory.mkdir()
+    return directory
+
+
+@pytest.fixture
 def zelk(home):
     """Runs zelk with a fresh empty HOME unless the test gives another."""
     def run(*args, **kw):

@@ -35,14 +35,6 @@ def download(zelk, service, directory):
     return saved[len(str(directory)) + 1:]
 
 
-@pytest.fixture
-def out(tmp_path):
-    """An empty directory to download into."""
-    directory = tmp_path / "out"
-    directory.mkdir()
-    return directory
-
-
 # --- interim heads ----------------------------------------------------------------------------
 
 NAMED = [("Content-Disposition", 'attachment; filename="final.zip"')]

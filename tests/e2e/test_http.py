@@ -16,14 +16,6 @@ def download(zelk, service, directory, remote="/1/2", **kw):
     return zelk("create", "download", "-p", remote, "-l", str(directory), env=service.env(**kw.pop("env", {})), **kw)
 
 
-@pytest.fixture
-def out(tmp_path):
-    """An empty directory to download into."""
-    directory = tmp_path / "out"
-    directory.mkdir()
-    return directory
-
-
 def envelope_filename(result):
     import json
     return json.loads(result.out)["result"]["body"]["filename"]

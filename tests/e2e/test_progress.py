@@ -87,13 +87,6 @@ def download_on_terminal(paced, home, directory, answer):
     return status, out, bytes(shown)
 
 
-@pytest.fixture
-def out(tmp_path):
-    directory = tmp_path / "out"
-    directory.mkdir()
-    return directory
-
-
 NAMED = [("Content-Disposition", 'attachment; filename="data.bin"')]
 
 

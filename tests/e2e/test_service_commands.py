@@ -11,13 +11,6 @@ LONG_BAD_PATH = "invalid remote-path (/{itemId}/{categoryId} or /{itemId}/{categ
 SHORT_BAD_PATH = "invalid remote-path (/{itemId}/{categoryId}"
 
 
-@pytest.fixture
-def out(tmp_path):
-    directory = tmp_path / "out"
-    directory.mkdir()
-    return directory
-
-
 def command(words, out):
     """The command line: download commands save into `out`."""
     args = list(words)
