@@ -46,7 +46,7 @@ class MappedFile {
   explicit MappedFile(const char* path) {
     const int fd = open(path, O_RDONLY);
     if (fd < 0) return;
-    struct stat info{};
+    struct stat info {};
     if (fstat(fd, &info) == 0 && info.st_size > 0) {
       size_ = static_cast<std::size_t>(info.st_size);
       void* data = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);

@@ -25,8 +25,7 @@ bool Command::IsAvailable() const {
 }
 
 bool Command::HasAvailableChild() const {
-  return std::any_of(children_.begin(), children_.end(),
-                     [](const Command* c) { return c->IsAvailable(); });
+  return std::any_of(children_.begin(), children_.end(), [](const Command* c) { return c->IsAvailable(); });
 }
 
 void Command::AddCommand(Command& child) {
@@ -40,9 +39,7 @@ Command& Command::AddOwnedCommand(std::unique_ptr<Command> child) {
   return *owned_.back();
 }
 
-void Command::RemoveCommand(const Command& child) {
-  std::erase(children_, &child);
-}
+void Command::RemoveCommand(const Command& child) { std::erase(children_, &child); }
 
 Command& Command::Root() {
   Command* node = this;

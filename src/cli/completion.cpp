@@ -88,12 +88,11 @@ std::unique_ptr<Command> NewShellCommand(const Shell& shell, Command& root, cons
   std::string name(root.Name());
   auto node = std::make_unique<Command>(
       std::string(shell.name), "Generate the autocompletion script for " + std::string(shell.name),
-      "Generate the autocompletion script for " + name + " for the " + std::string(shell.name) +
-          " shell.\n\n" + ReplaceName(shell.how_to_load, name) +
+      "Generate the autocompletion script for " + name + " for the " + std::string(shell.name) + " shell.\n\n" +
+          ReplaceName(shell.how_to_load, name) +
           "\nWith --no-descriptions the script shows the candidates without their descriptions.\n");
   auto descriptions_off = std::make_shared<bool>(false);
-  node->LocalFlags().AddBool("no-descriptions", "", false, "disable completion descriptions",
-                             descriptions_off.get());
+  node->LocalFlags().AddBool("no-descriptions", "", false, "disable completion descriptions", descriptions_off.get());
   node->args_check = [](Command& self, const Args& words) -> Error {
     if (words.empty()) return std::nullopt;
     return "unknown command " + Quote(words.front()) + " for " + Quote(self.CommandPath());
@@ -121,9 +120,8 @@ std::unique_ptr<Command> NewCompletionCommand(Command& root, Output output) {
 }
 
 std::unique_ptr<Command> NewCompleteRequestCommand(Command& root, Output output) {
-  auto request = std::make_unique<Command>(
-      std::string(kCompleteRequestName) + " [command-line]",
-      "Request shell completion choices for the specified command-line");
+  auto request = std::make_unique<Command>(std::string(kCompleteRequestName) + " [command-line]",
+                                           "Request shell completion choices for the specified command-line");
   request->aliases = {std::string(kCompleteRequestNoDescName)};
   request->hidden = true;
   request->disable_flag_parsing = true;

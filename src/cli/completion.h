@@ -22,7 +22,6 @@ std::unique_ptr<Command> NewCompletionCommand(Command& root, Output output = Sta
 // Creates the hidden completion-request command for the tree rooted at `root`:
 // it needs at least one word, writes the reply for those words to
 // `output.out` and the directive's names to `output.err`.
-std::unique_ptr<Command> NewCompleteRequestCommand(Command& root,
-                                                   Output output = StandardOutput());
+std::unique_ptr<Command> NewCompleteRequestCommand(Command& root, Output output = StandardOutput());
 
 }  // namespace cli

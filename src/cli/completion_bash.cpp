@@ -3,7 +3,8 @@
 namespace cli {
 namespace {
 
-constexpr std::string_view kBash = R"BASH(# bash completion for @NAME@                                 -*- shell-script -*-
+constexpr std::string_view kBash =
+    R"BASH(# bash completion for @NAME@                                 -*- shell-script -*-
 #
 # Load into the current shell:  source <(@NAME@ completion bash)
 # The candidates come from "@NAME@ @REQUEST@ <words typed so far>".

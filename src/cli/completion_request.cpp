@@ -10,10 +10,10 @@ namespace {
 
 // What the words after the command path tell about the word under the cursor.
 struct LineState {
-  Args positional;                  // words that are neither flags nor flag values
-  std::vector<std::string> given;   // long names of the flags already on the line
-  bool expects_value = false;       // the last word is a flag still waiting for its value
-  bool after_terminator = false;    // "--" was typed: no more flags
+  Args positional;                 // words that are neither flags nor flag values
+  std::vector<std::string> given;  // long names of the flags already on the line
+  bool expects_value = false;      // the last word is a flag still waiting for its value
+  bool after_terminator = false;   // "--" was typed: no more flags
 };
 
 // Reads `words` the way flag parsing will, without setting anything.
@@ -56,9 +56,7 @@ LineState ScanWords(const Command& node, const Args& words) {
 }
 
 // A child worth typing: not hidden, and runnable or a group of such children.
-bool Offered(const Command& child) {
-  return !child.hidden && (child.HasAction() || child.HasAvailableChild());
-}
+bool Offered(const Command& child) { return !child.hidden && (child.HasAction() || child.HasAvailableChild()); }
 
 void AddCommands(const Command& node, std::string_view prefix, Completions& out) {
   std::vector<const Command*> children(node.children().begin(), node.children().end());
@@ -74,8 +72,7 @@ void AddCommands(const Command& node, std::string_view prefix, Completions& out)
 void AddFlags(Command& node, std::string_view prefix, const LineState& state, Completions& out) {
   node.InitHelpFlag();
   std::vector<Flag*> flags = node.AllFlags();
-  std::stable_sort(flags.begin(), flags.end(),
-                   [](const Flag* a, const Flag* b) { return a->name < b->name; });
+  std::stable_sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
   for (const Flag* flag : flags) {
     if (std::find(state.given.begin(), state.given.end(), flag->name) != state.given.end()) {
       continue;

@@ -17,8 +17,7 @@ std::string Identifier(std::string_view name) {
   return id;
 }
 
-std::string QuoteWith(std::string_view text, std::string_view quote_escape,
-                      std::string_view backslash_escape) {
+std::string QuoteWith(std::string_view text, std::string_view quote_escape, std::string_view backslash_escape) {
   std::string out = "'";
   for (char c : text) {
     if (c == '\'') {
@@ -46,8 +45,7 @@ std::string FillScript(std::string_view script, std::string_view program, bool d
       {"@NAME@", std::string(program)},
       {"@QNAME@", quote(program)},
       {"@ID@", Identifier(program)},
-      {"@REQUEST@",
-       std::string(descriptions ? kCompleteRequestName : kCompleteRequestNoDescName)},
+      {"@REQUEST@", std::string(descriptions ? kCompleteRequestName : kCompleteRequestNoDescName)},
       {"@DESC@", descriptions ? "1" : "0"},
       {"@NOFILES@", std::to_string(kDirectiveNoFiles)},
       {"@ERROR@", std::to_string(kDirectiveError)},

@@ -188,8 +188,7 @@ TEST(ShellCommand, WritesTheScriptForTheRootsName) {
 
 TEST(ShellCommand, RejectsPositionalWords) {
   App app;
-  EXPECT_EQ(app.Run({"completion", "bash", "extra", "more"}),
-            "unknown command \"extra\" for \"app completion bash\"");
+  EXPECT_EQ(app.Run({"completion", "bash", "extra", "more"}), "unknown command \"extra\" for \"app completion bash\"");
   EXPECT_EQ(app.out, "");
   // No " [flags]" on the use line of bash; the other shells have it.
   EXPECT_EQ(app.err,
@@ -206,8 +205,7 @@ TEST(ShellCommand, RejectsPositionalWords) {
             "  -v, --verbose         talk more\n"
             "\n");
   App zsh;
-  EXPECT_EQ(zsh.Run({"completion", "zsh", "x\"y"}),
-            "unknown command \"x\\\"y\" for \"app completion zsh\"");
+  EXPECT_EQ(zsh.Run({"completion", "zsh", "x\"y"}), "unknown command \"x\\\"y\" for \"app completion zsh\"");
   EXPECT_NE(zsh.err.find("\n  app completion zsh [flags]\n"), std::string::npos);
 }
 
@@ -256,8 +254,7 @@ TEST(ShellCommand, LongHelpTellsHowToLoadTheScript) {
 }
 
 TEST(FillScript, ReplacesEveryPlaceholderOnce) {
-  EXPECT_EQ(FillScript("@NAME@|@QNAME@|@ID@|@REQUEST@|@DESC@|@NOFILES@|@ERROR@|a@b@@", "my-app.x",
-                       true, QuotePosix),
+  EXPECT_EQ(FillScript("@NAME@|@QNAME@|@ID@|@REQUEST@|@DESC@|@NOFILES@|@ERROR@|a@b@@", "my-app.x", true, QuotePosix),
             "my-app.x|'my-app.x'|my_app_x|__complete|1|1|2|a@b@@");
   EXPECT_EQ(FillScript("@REQUEST@ @DESC@", "app", false, QuotePosix), "__completeNoDesc 0");
   // A value that looks like a placeholder is not filled again.

@@ -10,10 +10,9 @@ namespace {
 
 // The default "help [command]" command of the root.
 std::unique_ptr<Command> NewHelpCommand(Command& root, const Output& output) {
-  auto help = std::make_unique<Command>(
-      "help [command]", "Help about any command",
-      "Help provides help for any command in the application.\nSimply type " +
-          std::string(root.Name()) + " help [path to command] for full details.");
+  auto help = std::make_unique<Command>("help [command]", "Help about any command",
+                                        "Help provides help for any command in the application.\nSimply type " +
+                                            std::string(root.Name()) + " help [path to command] for full details.");
   help->run = [&root, output](Command&, const Args& words) {
     Resolution found = Resolve(root, words);
     if (found.error) {

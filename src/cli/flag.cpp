@@ -8,12 +8,10 @@
 namespace cli {
 
 std::optional<bool> ParseBool(std::string_view text) {
-  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
-      text == "True") {
+  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") {
     return true;
   }
-  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" ||
-      text == "False") {
+  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") {
     return false;
   }
   return std::nullopt;
@@ -37,8 +35,8 @@ bool Flag::HasNonZeroDefault() const {
   return type == FlagType::kBool ? default_value == "true" : !default_value.empty();
 }
 
-Flag& FlagSet::AddText(std::string name, std::string shorthand, std::string default_value,
-                       std::string usage, std::string* target) {
+Flag& FlagSet::AddText(std::string name, std::string shorthand, std::string default_value, std::string usage,
+                       std::string* target) {
   auto flag = std::make_unique<Flag>();
   flag->name = std::move(name);
   flag->shorthand = std::move(shorthand);
@@ -51,8 +49,7 @@ Flag& FlagSet::AddText(std::string name, std::string shorthand, std::string defa
   return Add(std::move(flag));
 }
 
-Flag& FlagSet::AddBool(std::string name, std::string shorthand, bool default_value,
-                       std::string usage, bool* target) {
+Flag& FlagSet::AddBool(std::string name, std::string shorthand, bool default_value, std::string usage, bool* target) {
   auto flag = std::make_unique<Flag>();
   flag->name = std::move(name);
   flag->shorthand = std::move(shorthand);

@@ -19,9 +19,9 @@ namespace cli {
 enum class FlagType { kText, kBool };
 
 struct Flag {
-  std::string name;           // long name, matched with case
-  std::string shorthand;      // empty or exactly one character
-  std::string usage;          // text shown after the flag in help
+  std::string name;       // long name, matched with case
+  std::string shorthand;  // empty or exactly one character
+  std::string usage;      // text shown after the flag in help
   FlagType type = FlagType::kText;
   std::string default_value;  // text form of the default ("" or "false" for booleans)
   std::string value;          // current text form
@@ -45,11 +45,10 @@ std::optional<bool> ParseBool(std::string_view text);
 class FlagSet {
  public:
   // Registers a text flag; aborts with a message on a duplicate name or shorthand.
-  Flag& AddText(std::string name, std::string shorthand, std::string default_value,
-                std::string usage, std::string* target = nullptr);
+  Flag& AddText(std::string name, std::string shorthand, std::string default_value, std::string usage,
+                std::string* target = nullptr);
   // Registers a boolean flag; aborts with a message on a duplicate name or shorthand.
-  Flag& AddBool(std::string name, std::string shorthand, bool default_value,
-                std::string usage, bool* target = nullptr);
+  Flag& AddBool(std::string name, std::string shorthand, bool default_value, std::string usage, bool* target = nullptr);
 
   // Finds a flag by long name, or nullptr.
   Flag* Lookup(std::string_view name) const;

@@ -14,8 +14,7 @@ std::string TrimRight(std::string_view text) { return std::string(text::TrimEnd(
 
 std::string UseLine(const Command& node) {
   std::string line = node.parent() ? node.parent()->CommandPath() + " " + node.use : node.use;
-  if (!node.disable_flags_in_use_line && !node.AllFlags().empty() &&
-      node.use.find("[flags]") == std::string::npos) {
+  if (!node.disable_flags_in_use_line && !node.AllFlags().empty() && node.use.find("[flags]") == std::string::npos) {
     line += " [flags]";
   }
   return line;
@@ -37,8 +36,7 @@ size_t NameWidth(const Command& node) {
 }  // namespace
 
 std::string FlagUsages(std::vector<Flag*> flags) {
-  std::sort(flags.begin(), flags.end(),
-            [](const Flag* a, const Flag* b) { return a->name < b->name; });
+  std::sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
   std::vector<std::string> lefts;
   size_t longest = 0;
   for (const Flag* flag : flags) {
@@ -55,8 +53,7 @@ std::string FlagUsages(std::vector<Flag*> flags) {
     out.append(longest - lefts[i].size() + 3, ' ');
     out += flag.usage;
     if (flag.HasNonZeroDefault()) {
-      out += " (default " +
-             (flag.type == FlagType::kText ? Quote(flag.default_value) : flag.default_value) + ")";
+      out += " (default " + (flag.type == FlagType::kText ? Quote(flag.default_value) : flag.default_value) + ")";
     }
     out += '\n';
   }
@@ -75,9 +72,8 @@ std::string UsageText(const Command& node) {
   if (!node.example.empty()) out += "\n\nExamples:\n" + node.example;
   if (has_children) {
     std::vector<const Command*> children(node.children().begin(), node.children().end());
-    std::stable_sort(children.begin(), children.end(), [](const Command* a, const Command* b) {
-      return a->Name() < b->Name();
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
     size_t width = NameWidth(node);
     out += "\n\nAvailable Commands:";
     for (const Command* child : children) {

@@ -25,9 +25,8 @@ size_t FirstCandidate(const Command& node, const Args& args) {
     std::string_view w = args[i];
     if (w == "--") return std::string::npos;
     bool has_eq = w.find('=') != std::string_view::npos;
-    bool takes_value =
-        (w.starts_with("--") && !has_eq && !IsBoolLong(node, w.substr(2))) ||
-        (w.starts_with("-") && !has_eq && w.size() == 2 && !IsBoolShort(node, w[1]));
+    bool takes_value = (w.starts_with("--") && !has_eq && !IsBoolLong(node, w.substr(2))) ||
+                       (w.starts_with("-") && !has_eq && w.size() == 2 && !IsBoolShort(node, w[1]));
     if (takes_value) {
       if (args.size() - i - 1 <= 1) return std::string::npos;
       ++i;
@@ -40,8 +39,7 @@ size_t FirstCandidate(const Command& node, const Args& args) {
 }
 
 std::string InvalidArgument(std::string_view text, const Flag& flag, const std::string& why) {
-  std::string name = flag.shorthand.empty() ? "--" + flag.name
-                                            : "-" + flag.shorthand + ", --" + flag.name;
+  std::string name = flag.shorthand.empty() ? "--" + flag.name : "-" + flag.shorthand + ", --" + flag.name;
   return "invalid argument " + Quote(text) + " for " + Quote(name) + " flag: " + why;
 }
 
@@ -106,8 +104,7 @@ Resolution Resolve(Command& root, const Args& args) {
     size_t at = FirstCandidate(root, r.rest);
     if (at != std::string::npos) {
       const std::string& word = r.rest[at];
-      r.error = "unknown command " + Quote(word) + " for " + Quote(root.CommandPath()) +
-                SuggestionText(root, word);
+      r.error = "unknown command " + Quote(word) + " for " + Quote(root.CommandPath()) + SuggestionText(root, word);
     }
   }
   return r;
@@ -117,8 +114,7 @@ Error ParseFlags(Command& node, const Args& words, Args& positional) {
   for (size_t i = 0; i < words.size(); ++i) {
     std::string_view word = words[i];
     if (word == "--") {
-      positional.insert(positional.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                        words.end());
+      positional.insert(positional.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
       break;
     }
     if (word.size() < 2 || word[0] != '-') {

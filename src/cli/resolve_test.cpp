@@ -33,8 +33,7 @@ TEST(Resolve, CommandWordsAmongFlags) {
       {{"", "-", "get"}, "app get", {"", "-"}, ""},
       {{"-vc", "x", "get"}, "app", {"-vc", "x", "get"}, "unknown command \"x\" for \"app\""},
       {{"Get"}, "app", {"Get"}, "unknown command \"Get\" for \"app\"\n\nDid you mean this?\n\tget\n"},
-      {{"--help", "get", "item"}, "app", {"--help", "get", "item"},
-       "unknown command \"item\" for \"app\""},
+      {{"--help", "get", "item"}, "app", {"--help", "get", "item"}, "unknown command \"item\" for \"app\""},
   };
   for (const ResolveCase& c : cases) {
     testing::Tree tree;
@@ -49,8 +48,8 @@ TEST(Resolve, CommandWordsAmongFlags) {
 struct ParseCase {
   Args words;
   std::string error;
-  std::string name;    // value of --name afterwards
-  bool all = false;    // value of --all afterwards
+  std::string name;  // value of --name afterwards
+  bool all = false;  // value of --all afterwards
   bool verbose = false;
   Args positional;
 };

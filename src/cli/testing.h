@@ -15,8 +15,8 @@ struct Tree {
   Command remove{"remove [name]", "Remove a thing"};
   std::string config;
   bool verbose = false;
-  std::string ran;      // name of the action that ran
-  Args positional;      // words the action received
+  std::string ran;  // name of the action that ran
+  Args positional;  // words the action received
   int hook_calls = 0;
   std::string out, err;
 

@@ -13,14 +13,12 @@
 namespace commands {
 
 void PrintResult(const cli::Command& cmd, const models::Command& record, json::Value body) {
-  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use},
-                                                              record.RequiredFlags,
+  helpers::MarshalAndPrint(helpers::GenerateCommandResultData({cmd.parent()->use, cmd.use}, record.RequiredFlags,
                                                               std::move(body), "done"),
                            silent);
 }
 
-void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const std::string& url,
-                   Decoding decode) {
+void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const std::string& url, Decoding decode) {
   json::Value body;
   {
     helpers::GetResult answer = helpers::MakeGetRequest(url);

@@ -23,7 +23,6 @@ using Decoding = json::Value (*)(std::string_view body);
 
 // Fetches the address, decodes the answer and prints its envelope; ends the
 // process when the request fails.
-void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const std::string& url,
-                   Decoding decode);
+void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const std::string& url, Decoding decode);
 
 }  // namespace commands

@@ -81,8 +81,13 @@ class Scanner {
             case 'n': value += '\n'; break;
             case 'r': value += '\r'; break;
             case 't': value += '\t'; break;
-            case '"': case '\\': case '$': value += e; break;
-            default: value += '\\'; value += e; break;
+            case '"':
+            case '\\':
+            case '$': value += e; break;
+            default:
+              value += '\\';
+              value += e;
+              break;
           }
           continue;
         }

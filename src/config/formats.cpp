@@ -31,7 +31,8 @@ const std::array<Format, 12> kFormats = {{
 namespace {
 
 const Format* FindFormat(std::string_view name) {
-  const auto* found = std::find_if(kFormats.begin(), kFormats.end(), [name](const Format& f) { return f.name == name; });
+  const auto* found =
+      std::find_if(kFormats.begin(), kFormats.end(), [name](const Format& f) { return f.name == name; });
   return found == kFormats.end() ? nullptr : found;
 }
 

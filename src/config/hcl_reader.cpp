@@ -309,8 +309,7 @@ class Parser {
           text::AppendUtf8OrReplacement(out, *code);
           break;
         }
-        default:
-          return Fail<std::string>("invalid escape");
+        default: return Fail<std::string>("invalid escape");
       }
     }
   }

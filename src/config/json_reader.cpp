@@ -11,14 +11,10 @@ namespace {
 
 std::optional<Value> Convert(const json::Value& value, std::size_t depth) {
   switch (value.kind()) {
-    case json::Kind::kNull:
-      return Value();
-    case json::Kind::kBoolean:
-      return Value::Bool(value.AsBoolean());
-    case json::Kind::kNumber:
-      return Value::Float(value.AsNumber());
-    case json::Kind::kText:
-      return Value::Text(std::string(value.AsText()));
+    case json::Kind::kNull: return Value();
+    case json::Kind::kBoolean: return Value::Bool(value.AsBoolean());
+    case json::Kind::kNumber: return Value::Float(value.AsNumber());
+    case json::Kind::kText: return Value::Text(std::string(value.AsText()));
     case json::Kind::kArray: {
       if (depth >= kMaxDepth) return std::nullopt;
       Value::List items;

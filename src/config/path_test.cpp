@@ -12,9 +12,15 @@ namespace {
 
 TEST(CleanPath, Lexical) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/home/user", "/home/user"},   {"/home//user/", "/home/user"}, {"/home/./user/.", "/home/user"},
-      {"/home/x/../user", "/home/user"}, {"/../..", "/"},             {"/", "/"},
-      {"a/../..", ".."},              {"", "."},                      {"a/./b//c/..", "a/b"},
+      {"/home/user", "/home/user"},
+      {"/home//user/", "/home/user"},
+      {"/home/./user/.", "/home/user"},
+      {"/home/x/../user", "/home/user"},
+      {"/../..", "/"},
+      {"/", "/"},
+      {"a/../..", ".."},
+      {"", "."},
+      {"a/./b//c/..", "a/b"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(CleanPath(in), out) << in;
 }

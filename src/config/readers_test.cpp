@@ -249,11 +249,20 @@ TEST(Readers, HostileInputFailsOrYieldsNothing) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xff);
   const std::pair<const char*, std::string> inputs[] = {
-      {"yaml", "a: " + deep_flow}, {"yaml", deep_block},   {"json", deep_json},
-      {"hcl", deep_brace},         {"properties", deep_key}, {"toml", "a = " + deep_flow},
-      {"yaml", binary},            {"json", binary},       {"toml", binary},
-      {"hcl", binary},             {"properties", binary}, {"env", binary},
-      {"ini", binary},             {"toml", deep_toml},
+      {"yaml", "a: " + deep_flow},
+      {"yaml", deep_block},
+      {"json", deep_json},
+      {"hcl", deep_brace},
+      {"properties", deep_key},
+      {"toml", "a = " + deep_flow},
+      {"yaml", binary},
+      {"json", binary},
+      {"toml", binary},
+      {"hcl", binary},
+      {"properties", binary},
+      {"env", binary},
+      {"ini", binary},
+      {"toml", deep_toml},
   };
   for (const auto& [format, text] : inputs) {
     ReadResult result = ParseFormat(format, text);

@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zelk-registry-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("zelk-registry-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     ::unsetenv("REMOTE-PATH");
@@ -103,8 +102,7 @@ TEST_F(RegistryTest, EnvironmentNeedsAutomaticEnvAndTheExactName) {
 }
 
 TEST_F(RegistryTest, FileValueKinds) {
-  Write(".zelk.yaml",
-        "a: [1, 2]\nb: {x: 1}\nc: null\nd: true\ne: 0x10\nf: 2024-01-02\ng: '007'\nNested:\n  Key: v\n");
+  Write(".zelk.yaml", "a: [1, 2]\nb: {x: 1}\nc: null\nd: true\ne: 0x10\nf: 2024-01-02\ng: '007'\nNested:\n  Key: v\n");
   Registry registry;
   Search(registry);
   ASSERT_EQ(registry.ReadInConfig(), std::nullopt);

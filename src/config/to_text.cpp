@@ -17,8 +17,8 @@ std::string FloatText(double number) {
 
 std::string DateText(const Date& date) {
   char buffer[96];
-  int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
-                        date.day, date.hour, date.minute, date.second);
+  int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
+                        date.hour, date.minute, date.second);
   std::string out(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
   if (date.nanosecond != 0) {
     std::snprintf(buffer, sizeof buffer, "%09d", date.nanosecond);
@@ -41,24 +41,18 @@ std::string DateText(const Date& date) {
 
 std::optional<std::string> ToText(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::kNull:
-      return std::nullopt;
-    case Value::Kind::kText:
-      return *value.AsText();
-    case Value::Kind::kBool:
-      return *value.AsBool() ? "true" : "false";
+    case Value::Kind::kNull: return std::nullopt;
+    case Value::Kind::kText: return *value.AsText();
+    case Value::Kind::kBool: return *value.AsBool() ? "true" : "false";
     case Value::Kind::kInteger: {
       const Integer& i = *value.AsInt();
       std::string digits = std::to_string(i.magnitude);
       return i.negative && i.magnitude != 0 ? "-" + digits : digits;
     }
-    case Value::Kind::kFloat:
-      return FloatText(*value.AsFloat());
-    case Value::Kind::kDate:
-      return DateText(*value.AsDate());
+    case Value::Kind::kFloat: return FloatText(*value.AsFloat());
+    case Value::Kind::kDate: return DateText(*value.AsDate());
     case Value::Kind::kList:
-    case Value::Kind::kMap:
-      return std::string();
+    case Value::Kind::kMap: return std::string();
   }
   return std::string();
 }

@@ -197,24 +197,13 @@ ReadResult ReadYaml(std::string_view text) {
         result.values = builder.TakeRoot();
         return result;
       }
-      case YAML_MAPPING_START_EVENT:
-        ok = builder.Open(true, event->data.mapping_start.anchor);
-        break;
-      case YAML_SEQUENCE_START_EVENT:
-        ok = builder.Open(false, event->data.sequence_start.anchor);
-        break;
+      case YAML_MAPPING_START_EVENT: ok = builder.Open(true, event->data.mapping_start.anchor); break;
+      case YAML_SEQUENCE_START_EVENT: ok = builder.Open(false, event->data.sequence_start.anchor); break;
       case YAML_MAPPING_END_EVENT:
-      case YAML_SEQUENCE_END_EVENT:
-        ok = builder.Close();
-        break;
-      case YAML_SCALAR_EVENT:
-        ok = builder.Scalar(*event);
-        break;
-      case YAML_ALIAS_EVENT:
-        ok = builder.Alias(*event);
-        break;
-      default:
-        break;
+      case YAML_SEQUENCE_END_EVENT: ok = builder.Close(); break;
+      case YAML_SCALAR_EVENT: ok = builder.Scalar(*event); break;
+      case YAML_ALIAS_EVENT: ok = builder.Alias(*event); break;
+      default: break;
     }
     if (!ok) return ReadResult::Fail(builder.error());
   }

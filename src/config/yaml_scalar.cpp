@@ -13,8 +13,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads 1..max_digits digits at `pos`; advances `pos`.
-std::optional<int> ReadDigits(std::string_view text, std::size_t& pos, std::size_t min_digits,
-                              std::size_t max_digits) {
+std::optional<int> ReadDigits(std::string_view text, std::size_t& pos, std::size_t min_digits, std::size_t max_digits) {
   std::size_t start = pos;
   int value = 0;
   while (pos < text.size() && pos - start < max_digits && IsDigit(text[pos])) {

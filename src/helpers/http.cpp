@@ -71,8 +71,8 @@ class FileSink : public net::ResponseSink {
   FileSink& operator=(const FileSink&) = delete;
 
   std::optional<std::string> Begin(const net::Response& head) override {
-    std::string announced = AnnouncedName(head.Get("Content-Disposition").value_or(""),
-                                          head.Get("filename").value_or(""));
+    std::string announced =
+        AnnouncedName(head.Get("Content-Disposition").value_or(""), head.Get("filename").value_or(""));
     path = localPath_ + "/" + SavedName(announced);
     if (path.find('\0') != std::string::npos) return "open " + path + ": " + SystemErrorText(EINVAL);
     // Only a regular file is written: a FIFO, socket or device in its place
@@ -163,8 +163,7 @@ SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view lo
       result.path = sink.path;
       result.error = std::string(kSaveWriteFailed) + failure->message;
       break;
-    default:
-      result.error = RequestFailure(*failure);
+    default: result.error = RequestFailure(*failure);
   }
   return result;
 }

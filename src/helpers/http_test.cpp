@@ -37,10 +37,9 @@ TEST(SavedName, KeepsOnlyTheLastSegment) {
     const char* announced;
     const char* expected;
   } cases[] = {
-      {"data.zip", "data.zip"},   {"../../x.zip", "x.zip"},      {"/etc/x.zip", "x.zip"},
-      {"dir/", "default-filename"}, {"", "default-filename"},    {".", "default-filename"},
-      {"..", "default-filename"}, {"a/..", "default-filename"},  {"...", "..."},
-      {"a\\b.zip", "a\\b.zip"},
+      {"data.zip", "data.zip"}, {"../../x.zip", "x.zip"},  {"/etc/x.zip", "x.zip"},    {"dir/", "default-filename"},
+      {"", "default-filename"}, {".", "default-filename"}, {"..", "default-filename"}, {"a/..", "default-filename"},
+      {"...", "..."},           {"a\\b.zip", "a\\b.zip"},
   };
   for (const Case& c : cases) EXPECT_EQ(SavedName(c.announced), c.expected) << c.announced;
 }
@@ -57,11 +56,16 @@ TEST(RemotePathAddress, ChoosesTheEndpointBySlashCount) {
     const char* path;
     std::optional<std::string> expected;
   } cases[] = {
-      {"/242855/1", base + "/entries/242855/1"}, {"/242855/1/0", base + "/entry/242855/1/0"},
-      {"/242855/1/", base + "/entry/242855/1/"}, {"/242855", base},
-      {"/2/1/0/7", base},                        {"//", base + "/entries//"},
-      {"/a b/%zz", base + "/entries/a b/%zz"},   {"242855/1", std::nullopt},
-      {"", std::nullopt},                        {" /1/2", std::nullopt},
+      {"/242855/1", base + "/entries/242855/1"},
+      {"/242855/1/0", base + "/entry/242855/1/0"},
+      {"/242855/1/", base + "/entry/242855/1/"},
+      {"/242855", base},
+      {"/2/1/0/7", base},
+      {"//", base + "/entries//"},
+      {"/a b/%zz", base + "/entries/a b/%zz"},
+      {"242855/1", std::nullopt},
+      {"", std::nullopt},
+      {" /1/2", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(RemotePathAddress(c.path, "/entries", "/entry"), c.expected) << c.path;
   EXPECT_EQ(RemotePathAddress("/1/2/3", "/meta", ""), base);
@@ -69,12 +73,14 @@ TEST(RemotePathAddress, ChoosesTheEndpointBySlashCount) {
 
 TEST(MakeGetRequest, ReportsAnUnparsableAddressAsSetupFailure) {
   GetResult result = MakeGetRequest("https://svc.invalid/leet/search/meta/%zz/1");
-  EXPECT_EQ(result.error, "request failed (setup): parse \"https://svc.invalid/leet/search/meta/%zz/1\": "
-                          "invalid URL escape \"%zz\"");
+  EXPECT_EQ(result.error,
+            "request failed (setup): parse \"https://svc.invalid/leet/search/meta/%zz/1\": "
+            "invalid URL escape \"%zz\"");
   EXPECT_EQ(result.body.view(), "");
   SaveResult saved = MakeGetRequestAndSaveBinary("https://svc.invalid/a\x7f", "/tmp");
-  EXPECT_EQ(saved.error, "request failed (setup): parse \"https://svc.invalid/a\\x7f\": "
-                         "invalid control character in URL");
+  EXPECT_EQ(saved.error,
+            "request failed (setup): parse \"https://svc.invalid/a\\x7f\": "
+            "invalid control character in URL");
   EXPECT_EQ(saved.path, "");
 }
 

@@ -64,7 +64,9 @@ TEST_F(FatalLineTest, FormsEndTheLineDifferentlyAndEscapeControls) {
       {"open ./\x1b[2Jx.bin: denied", true, "2026/03/07 09:05:03 open ./\\x1b[2Jx.bin: denied\n"},
       {"two\nlines", false, "2026/03/07 09:05:03 two\\x0alines\n"},
       {"two\nlines\n", true, "2026/03/07 09:05:03 two\\x0alines\n\n"},
-      {"csi \xc2\x9b" "31m, not \xc2\xa0", true, "2026/03/07 09:05:03 csi \\u009b31m, not \xc2\xa0\n"},
+      {"csi \xc2\x9b"
+       "31m, not \xc2\xa0",
+       true, "2026/03/07 09:05:03 csi \\u009b31m, not \xc2\xa0\n"},
       {"C:\\x\\ \r", false, "2026/03/07 09:05:03 C:\\\\x\\ \\x0d\n"},
       {"C:\\x\\ stays", false, "2026/03/07 09:05:03 C:\\x\\ stays\n"},
   };
@@ -79,8 +81,7 @@ TEST(FatalDeathTest, WritesOneLineAndExitsWithStatusOne) {
   EXPECT_EXIT(Fatal("request failed"), testing::ExitedWithCode(1), kLine);
   EXPECT_EXIT(Fatal("request failed\n"), testing::ExitedWithCode(1), kLine);
   EXPECT_EXIT(Fatalln("request failed"), testing::ExitedWithCode(1), kLine);
-  EXPECT_EXIT(Fatalln("request failed\n"), testing::ExitedWithCode(1),
-              "^[0-9/]{10} [0-9:]{8} request failed\n\n$");
+  EXPECT_EXIT(Fatalln("request failed\n"), testing::ExitedWithCode(1), "^[0-9/]{10} [0-9:]{8} request failed\n\n$");
 }
 
 TEST(FatalDeathTest, ExitsWithStatusOneEvenWhenStandardErrorIsClosed) {

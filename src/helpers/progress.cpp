@@ -42,19 +42,16 @@ std::string FormatByteCount(std::uint64_t bytes) {
   return ScaledByteCount(static_cast<double>(bytes));
 }
 
-std::string FormatProgressLine(std::uint64_t received, std::optional<std::uint64_t> total,
-                               double seconds) {
+std::string FormatProgressLine(std::uint64_t received, std::optional<std::uint64_t> total, double seconds) {
   std::string line = "Downloading " + FormatByteCount(received);
   if (total && received <= *total) {
     int percent = *total == 0 ? 100
-                              : static_cast<int>(static_cast<double>(received) * 100.0 /
-                                                 static_cast<double>(*total));
+                              : static_cast<int>(static_cast<double>(received) * 100.0 / static_cast<double>(*total));
     line += " of " + FormatByteCount(*total) + " (" + std::to_string(percent) + "%)";
   }
   double rate = seconds > 0 ? static_cast<double>(received) / seconds : 0.0;
   line += " at ";
-  line += rate < 1024 ? std::to_string(static_cast<std::uint64_t>(rate)) + " B"
-                      : ScaledByteCount(rate);
+  line += rate < 1024 ? std::to_string(static_cast<std::uint64_t>(rate)) + " B" : ScaledByteCount(rate);
   line += "/s";
   return line;
 }

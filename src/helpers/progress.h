@@ -24,8 +24,7 @@ std::string FormatByteCount(std::uint64_t bytes);
 // One progress line after `seconds` of a download: "Downloading 1.5 MiB of 4.0 MiB
 // (37%) at 512.0 KiB/s", or without "of ... (...%)" when the total is unknown or
 // already exceeded.
-std::string FormatProgressLine(std::uint64_t received, std::optional<std::uint64_t> total,
-                               double seconds);
+std::string FormatProgressLine(std::uint64_t received, std::optional<std::uint64_t> total, double seconds);
 
 // The progress line of one download, drawn on a terminal only.
 class ProgressLine {
@@ -33,8 +32,7 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
 
   // Draws on `fd` when it is a terminal, at most once per `interval`.
-  explicit ProgressLine(int fd = STDERR_FILENO,
-                        std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+  explicit ProgressLine(int fd = STDERR_FILENO, std::chrono::milliseconds interval = std::chrono::milliseconds(100));
   ~ProgressLine();  // erases the line
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;

@@ -78,8 +78,7 @@ TEST(DecodedLength, IsTheContentLengthOfUnencodedContentOnly) {
       {{{"Content-Length", "99999999999999999999999"}}, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DecodedLength(Head(c.fields)), c.expected)
-        << (c.fields.empty() ? "" : c.fields[0].value);
+    EXPECT_EQ(DecodedLength(Head(c.fields)), c.expected) << (c.fields.empty() ? "" : c.fields[0].value);
   }
 }
 
@@ -148,7 +147,7 @@ TEST_F(PseudoTerminal, DrawsOneLineAndErasesItAfterTheInnerSinkEnds) {
     sink.End();
   }
   EXPECT_EQ(inner.events, (std::vector<std::string>{"begin", "write " + std::string(1024, 'a'),
-                                                     "write " + std::string(1024, 'b'), "end"}));
+                                                    "write " + std::string(1024, 'b'), "end"}));
   // Two drawings, each starting at the line's beginning; no line feed anywhere.
   EXPECT_EQ(beforeErase.rfind("\rDownloading 1.0 KiB of 2.0 KiB (50%) at ", 0), 0u) << beforeErase;
   EXPECT_NE(beforeErase.find("\rDownloading 2.0 KiB of 2.0 KiB (100%) at "), std::string::npos);

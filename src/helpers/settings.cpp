@@ -11,8 +11,8 @@ void AddSubCommands(cli::Command& parentCmd, std::initializer_list<cli::Command*
 
 void AddFlags(cli::Command& cmd, models::FlagTable flags) {
   for (const models::Flag& flag : flags) {
-    cmd.LocalFlags().AddText(std::string(flag.Name), std::string(flag.Short),
-                             std::string(flag.Value), std::string(flag.Usage));
+    cmd.LocalFlags().AddText(std::string(flag.Name), std::string(flag.Short), std::string(flag.Value),
+                             std::string(flag.Usage));
   }
 }
 

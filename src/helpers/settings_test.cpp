@@ -63,7 +63,7 @@ constexpr std::string_view kDownloadKeys[] = {"local-path", "remote-path"};
 
 TEST_F(SettingsTest, FirstMissingKeyIsReported) {
   struct Case {
-    const char* local;   // flag value, or nullptr when not given
+    const char* local;  // flag value, or nullptr when not given
     const char* remote;
     const char* env_remote;
     cli::Error expected;
@@ -109,9 +109,8 @@ TEST_F(SettingsTest, EnvelopeOfVersionCli) {
   body.Set("errors", json::Value::Array());
   body.Set("version", "0.1.1");
   json::Value envelope = GenerateCommandResultData({"version", "cli"}, {}, std::move(body), "done");
-  EXPECT_EQ(json::ToText(envelope),
-            R"({"command":{"options":{},"query":["version","cli"]},)"
-            R"("result":{"body":{"errors":[],"version":"0.1.1"},"status":"done"}})");
+  EXPECT_EQ(json::ToText(envelope), R"({"command":{"options":{},"query":["version","cli"]},)"
+                                    R"("result":{"body":{"errors":[],"version":"0.1.1"},"status":"done"}})");
 }
 
 TEST_F(SettingsTest, EnvelopeCarriesResolvedOptionTexts) {
@@ -119,8 +118,7 @@ TEST_F(SettingsTest, EnvelopeCarriesResolvedOptionTexts) {
   ::setenv("REMOTE-PATH", "/242855/1", 1);
   ASSERT_EQ(BindAndCheckFlags(tree().download, kDownloadKeys), std::nullopt);
   constexpr std::string_view keys[] = {"remote-path", "local-path", "remote-path"};
-  json::Value envelope =
-      GenerateCommandResultData({"create", "download"}, keys, json::Value::AbsentObject(), "done");
+  json::Value envelope = GenerateCommandResultData({"create", "download"}, keys, json::Value::AbsentObject(), "done");
   EXPECT_EQ(json::ToText(envelope),
             R"({"command":{"options":{"local-path":"a \"b\" \u003cc\u003e \u0026 d","remote-path":"/242855/1"},)"
             R"("query":["create","download"]},"result":{"body":null,"status":"done"}})");

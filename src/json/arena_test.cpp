@@ -60,19 +60,20 @@ TEST(ArenaTest, CopiesAreIndependentOfTheTree) {
 TEST(ArenaTest, ChangedTreesReleaseWhatWasStoredInThem) {
   Value tree = Decode();
   const std::string long_text(100, 'x');
-  tree[0]["name"] = long_text;                           // replaces an arena text by a heap text
+  tree[0]["name"] = long_text;  // replaces an arena text by a heap text
   tree[0]["added key that is long enough"] = Value::Array();
   tree[0]["added key that is long enough"].push_back(long_text);
   (*tree[0].Find("list")).push_back(Value::ArrayOf({long_text, Value(1)}));  // grows an arena block
   tree[1].Erase("name");
   tree[2] = Decode(R"({"other tree":"with a text of its own, long enough"})");  // a second arena
-  tree.push_back(std::move(tree[0]));                    // a value of the tree moved into the tree
+  tree.push_back(std::move(tree[0]));  // a value of the tree moved into the tree
   tree[1] = std::move(tree[1]);
-  EXPECT_EQ(ToText(tree),
-            R"([null,{"b":"short","z":[]},{"other tree":"with a text of its own, long enough"},)"
-            R"({"added key that is long enough":[")" + long_text + R"("],"list":[1,2,)"
-            R"({"deep":"another long text, out of line"},[")" + long_text + R"(",1]],"name":")" + long_text +
-                R"("}])");
+  EXPECT_EQ(ToText(tree), R"([null,{"b":"short","z":[]},{"other tree":"with a text of its own, long enough"},)"
+                          R"({"added key that is long enough":[")" +
+                              long_text +
+                              R"("],"list":[1,2,)"
+                              R"({"deep":"another long text, out of line"},[")" +
+                              long_text + R"(",1]],"name":")" + long_text + R"("}])");
   Value kept = std::move(tree[3]);
   tree = Value();
   EXPECT_EQ(kept.size(), 3u);
@@ -97,7 +98,8 @@ TEST(ArenaTest, RepeatedKeysInAnArenaKeepTheLater) {
 TEST(ArenaTest, LargeTreesAndLargeBlocksDecodeWhole) {
   // Mapped chunks, blocks larger than a chunk's share, and a text of its own chunk.
   std::string text = "[";
-  for (int i = 0; i < 200000; ++i) text += R"({"key":"member text that is out of line", "n":)" + std::to_string(i) + "},";
+  for (int i = 0; i < 200000; ++i)
+    text += R"({"key":"member text that is out of line", "n":)" + std::to_string(i) + "},";
   const std::string long_text(3 << 20, 'y');
   text += "\"" + long_text + "\"]";
   Value tree = Decode(text);

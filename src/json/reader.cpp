@@ -257,8 +257,7 @@ bool Parser::ParseEscapedString(const char* start) {
         AppendCodePoint(scratch_, unit);
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 }
@@ -340,8 +339,9 @@ bool Parser::ParseNumber() {
   double number = 0;
   auto [stop, error] = std::from_chars(start, p_, number);
   if (error == std::errc::result_out_of_range) {
-    const std::string_view exponent_text =
-        exponent == integer_end ? std::string_view() : std::string_view(exponent, static_cast<std::size_t>(p_ - exponent));
+    const std::string_view exponent_text = exponent == integer_end
+                                               ? std::string_view()
+                                               : std::string_view(exponent, static_cast<std::size_t>(p_ - exponent));
     const long long order = MagnitudeOrder({integer, integer_length},
                                            {fraction, static_cast<std::size_t>(fraction_end - fraction)},
                                            exponent_text);

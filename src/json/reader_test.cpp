@@ -56,7 +56,9 @@ TEST(ReaderTest, DecodesValidTexts) {
       {R"("\ud800")", "\"\xef\xbf\xbd\""},
       {R"("\udc00\ud800")", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
       {R"("\ud800\n")", "\"\xef\xbf\xbd\\n\""},
-      {R"("\ud800\u0041")", "\"\xef\xbf\xbd" "A\""},
+      {R"("\ud800\u0041")",
+       "\"\xef\xbf\xbd"
+       "A\""},
       {R"("A\u0000B")", R"("A\u0000B")"},
       {"\"\xff\"", "\"\xef\xbf\xbd\""},
       {"\"\xe2\x80\"", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
@@ -211,10 +213,29 @@ TEST(ReaderTest, LongTextsWithEscapesThroughoutDecodeWhole) {
 // digits and exponents around the range of exactly held powers of ten.
 TEST(ReaderTest, NumbersDecodeToTheNearestDouble) {
   std::vector<std::string> numbers = {
-      "0",     "-0",      "0.0",     "-0.0",   "1e22",  "1e23",      "1e-22",  "1e-23",  "9007199254740993",
-      "0.1",   "0.3",     "2.5e-3",  "1E+2",   "12e-0", "123456789012345e7",  "123456789012345e8",
-      "0.000000000000000000001", "999999999999999.9", "1.7976931348623157e308", "4.9e-324",
-      "100000000000000000000000", "-123.456e-7", "0.00000000000000000000000000001e30",
+      "0",
+      "-0",
+      "0.0",
+      "-0.0",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "9007199254740993",
+      "0.1",
+      "0.3",
+      "2.5e-3",
+      "1E+2",
+      "12e-0",
+      "123456789012345e7",
+      "123456789012345e8",
+      "0.000000000000000000001",
+      "999999999999999.9",
+      "1.7976931348623157e308",
+      "4.9e-324",
+      "100000000000000000000000",
+      "-123.456e-7",
+      "0.00000000000000000000000000001e30",
   };
   std::uint64_t state = 0x9e3779b97f4a7c15u;
   auto next = [&state](std::uint64_t bound) {

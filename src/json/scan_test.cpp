@@ -15,15 +15,12 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {Stop::kReader, '"', '<'},          {Stop::kReader, '\\', '&'},
-    {Stop::kReader, 0x00, 0x7f},        {Stop::kReader, 0x1f, '>'},
-    {Stop::kReader, 0x80, ' '},         {Stop::kReader, 0xff, '/'},
-    {Stop::kWriter, '<', 0x7f},         {Stop::kWriter, '>', '='},
-    {Stop::kWriter, '&', '\''},         {Stop::kWriter, 0xc3, '?'},
-    {Stop::kWriter, '"', '!'},          {Stop::kWriter, 0x0a, '~'},
-    {Stop::kWriterUtf8, 0xe2, 0xc3},    {Stop::kWriterUtf8, '<', 0xe3},
-    {Stop::kWriterUtf8, '&', 0x80},     {Stop::kWriterUtf8, 0x01, 0xff},
-    {Stop::kWriterUtf8, '\\', 0x7f},    {Stop::kWriterUtf8, '"', 0xe1},
+    {Stop::kReader, '"', '<'},       {Stop::kReader, '\\', '&'},      {Stop::kReader, 0x00, 0x7f},
+    {Stop::kReader, 0x1f, '>'},      {Stop::kReader, 0x80, ' '},      {Stop::kReader, 0xff, '/'},
+    {Stop::kWriter, '<', 0x7f},      {Stop::kWriter, '>', '='},       {Stop::kWriter, '&', '\''},
+    {Stop::kWriter, 0xc3, '?'},      {Stop::kWriter, '"', '!'},       {Stop::kWriter, 0x0a, '~'},
+    {Stop::kWriterUtf8, 0xe2, 0xc3}, {Stop::kWriterUtf8, '<', 0xe3},  {Stop::kWriterUtf8, '&', 0x80},
+    {Stop::kWriterUtf8, 0x01, 0xff}, {Stop::kWriterUtf8, '\\', 0x7f}, {Stop::kWriterUtf8, '"', 0xe1},
 };
 
 const char* RunFind(Stop stop, const char* p, const char* end) {

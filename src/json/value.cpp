@@ -267,8 +267,7 @@ void Value::CopyFrom(const Value& other) {
       bytes_[1] &= kAbsent;
       if (auto* block = other.Pointer<MemberBlock>()) SetPointer(MemberBlock::Clone(block));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -282,12 +281,9 @@ detail::Arena* Value::ArenaOf() const noexcept {
         return arena;
       }
       return nullptr;
-    case Kind::kArray:
-      return (bytes_[1] & kInArena) != 0 ? Pointer<ItemBlock>()->arena : nullptr;
-    case Kind::kObject:
-      return (bytes_[1] & kInArena) != 0 ? Pointer<MemberBlock>()->arena : nullptr;
-    default:
-      return nullptr;
+    case Kind::kArray: return (bytes_[1] & kInArena) != 0 ? Pointer<ItemBlock>()->arena : nullptr;
+    case Kind::kObject: return (bytes_[1] & kInArena) != 0 ? Pointer<MemberBlock>()->arena : nullptr;
+    default: return nullptr;
   }
 }
 
@@ -317,8 +313,7 @@ void Value::Release() noexcept {
     case Kind::kObject:
       if (Pointer<void>() != nullptr) DestroyTree(*this);
       break;
-    default:
-      break;
+    default: break;
   }
   Reset();
 }
@@ -388,9 +383,7 @@ void Value::DestroyTree(Value& root) noexcept {
   for (detail::Arena* arena : unrefs) arena->Unref();
 }
 
-bool Value::IsAbsent() const noexcept {
-  return (IsArray() || IsObject()) && (bytes_[1] & kAbsent) != 0;
-}
+bool Value::IsAbsent() const noexcept { return (IsArray() || IsObject()) && (bytes_[1] & kAbsent) != 0; }
 
 bool Value::AsBoolean() const noexcept { return IsBoolean() && bytes_[8] != 0; }
 
@@ -521,14 +514,10 @@ namespace {
 bool ShallowEqual(const Value& a, const Value& b) noexcept {
   if (a.kind() != b.kind() || a.IsAbsent() != b.IsAbsent() || a.size() != b.size()) return false;
   switch (a.kind()) {
-    case Kind::kBoolean:
-      return a.AsBoolean() == b.AsBoolean();
-    case Kind::kNumber:
-      return a.AsNumber() == b.AsNumber() && std::signbit(a.AsNumber()) == std::signbit(b.AsNumber());
-    case Kind::kText:
-      return a.AsText() == b.AsText();
-    default:
-      return true;
+    case Kind::kBoolean: return a.AsBoolean() == b.AsBoolean();
+    case Kind::kNumber: return a.AsNumber() == b.AsNumber() && std::signbit(a.AsNumber()) == std::signbit(b.AsNumber());
+    case Kind::kText: return a.AsText() == b.AsText();
+    default: return true;
   }
 }
 

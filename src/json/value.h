@@ -42,10 +42,10 @@ class Value {
   Value(bool boolean) noexcept;                // NOLINT(google-explicit-constructor)
   Value(double number) noexcept;               // NOLINT(google-explicit-constructor)
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T number) noexcept : Value(static_cast<double>(number)) {}  // NOLINT
-  Value(std::string_view text);                // NOLINT(google-explicit-constructor)
-  Value(const char* text) : Value(std::string_view(text)) {}  // NOLINT
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
+  noexcept : Value(static_cast<double>(number)) {}                   // NOLINT
+  Value(std::string_view text);                                      // NOLINT(google-explicit-constructor)
+  Value(const char* text) : Value(std::string_view(text)) {}         // NOLINT
   Value(const std::string& text) : Value(std::string_view(text)) {}  // NOLINT
 
   // A present, empty object ({}).
@@ -92,9 +92,7 @@ class Value {
 
   // True for a text known to be valid UTF-8: a long text of a decoded tree
   // (the reader checks every text it stores).
-  bool IsKnownUtf8() const noexcept {
-    return IsText() && (bytes_[1] == kArenaText || bytes_[1] == kArenaTextRef);
-  }
+  bool IsKnownUtf8() const noexcept { return IsText() && (bytes_[1] == kArenaText || bytes_[1] == kArenaTextRef); }
 
   // Number of array elements or object members; 0 for other kinds.
   std::size_t size() const noexcept;

@@ -278,17 +278,10 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
 // Writes a scalar whole, or the opening of a container (pushing a frame).
 bool Encoder::Open(const Value& value) {
   switch (value.kind()) {
-    case Kind::kNull:
-      Put("null");
-      return true;
-    case Kind::kBoolean:
-      Put(value.AsBoolean() ? std::string_view("true") : std::string_view("false"));
-      return true;
-    case Kind::kNumber:
-      return PutNumber(value.AsNumber());
-    case Kind::kText:
-      PutText(value);
-      return true;
+    case Kind::kNull: Put("null"); return true;
+    case Kind::kBoolean: Put(value.AsBoolean() ? std::string_view("true") : std::string_view("false")); return true;
+    case Kind::kNumber: return PutNumber(value.AsNumber());
+    case Kind::kText: PutText(value); return true;
     case Kind::kArray:
     case Kind::kObject:
       if (value.IsAbsent()) {
@@ -357,8 +350,7 @@ void Encoder::PutText(std::string_view text, bool known_utf8) {
 
 bool Encoder::PutNumber(double number) {
   if (!std::isfinite(number)) {
-    error_ = std::string("json: unsupported value: ") +
-             (std::isnan(number) ? "NaN" : number > 0 ? "+Inf" : "-Inf");
+    error_ = std::string("json: unsupported value: ") + (std::isnan(number) ? "NaN" : number > 0 ? "+Inf" : "-Inf");
     return false;
   }
   const double magnitude = std::fabs(number);

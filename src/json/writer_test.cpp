@@ -195,8 +195,8 @@ TEST(WriterTest, SortsKeysByTheirOwnBytesNotTheirEscapedForm) {
 
 TEST(WriterTest, WritesNestedValuesCompactly) {
   Value value = Value::Object();
-  value["list"] = Value::ArrayOf({1, "two", nullptr, true, false, Value::Array(), Value::Object(),
-                                  Value::AbsentArray(), Value::AbsentObject()});
+  value["list"] = Value::ArrayOf(
+      {1, "two", nullptr, true, false, Value::Array(), Value::Object(), Value::AbsentArray(), Value::AbsentObject()});
   value["map"]["inner"] = Value::ArrayOf({Value::ArrayOf({})});
   EXPECT_EQ(ToText(value), R"({"list":[1,"two",null,true,false,[],{},null,null],"map":{"inner":[[]]}})");
 }

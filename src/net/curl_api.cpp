@@ -18,8 +18,7 @@ struct LoadedCurl {
       error = library.Error();
       return;
     }
-    ok = library.Resolve("curl_global_init", api.global_init) &&
-         library.Resolve("curl_easy_init", api.easy_init) &&
+    ok = library.Resolve("curl_global_init", api.global_init) && library.Resolve("curl_easy_init", api.easy_init) &&
          library.Resolve("curl_easy_cleanup", api.easy_cleanup) &&
          library.Resolve("curl_easy_setopt", api.easy_setopt) &&
          library.Resolve("curl_easy_perform", api.easy_perform) &&

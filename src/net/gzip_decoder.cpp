@@ -66,9 +66,7 @@ struct GzipDecoder::State {
   }
 };
 
-GzipDecoder::GzipDecoder(Output output) : state_(std::make_unique<State>()) {
-  state_->output = std::move(output);
-}
+GzipDecoder::GzipDecoder(Output output) : state_(std::make_unique<State>()) { state_->output = std::move(output); }
 
 GzipDecoder::~GzipDecoder() = default;
 

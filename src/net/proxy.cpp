@@ -100,9 +100,8 @@ bool MatchesEntry(std::string_view entry, const std::string& host, std::string_v
   if (entryHost.starts_with("*.")) entryHost.remove_prefix(1);
   if (entryHost.empty()) return false;
   if (entryHost[0] == '.') return host.ends_with(entryHost);
-  return host == entryHost ||
-         (host.size() > entryHost.size() && host.ends_with(entryHost) &&
-          host[host.size() - entryHost.size() - 1] == '.');
+  return host == entryHost || (host.size() > entryHost.size() && host.ends_with(entryHost) &&
+                               host[host.size() - entryHost.size() - 1] == '.');
 }
 
 std::string PercentDecode(std::string_view text) {
@@ -166,8 +165,7 @@ bool IsLoopbackHost(std::string_view host) {
   auto ip = ParseIp(name);
   if (!ip) return false;
   if (ip->v4) return ip->bytes[12] == 127;
-  static const std::array<unsigned char, 16> kV6Loopback{0, 0, 0, 0, 0, 0, 0, 0,
-                                                          0, 0, 0, 0, 0, 0, 0, 1};
+  static const std::array<unsigned char, 16> kV6Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   return ip->bytes == kV6Loopback;
 }
 

@@ -30,7 +30,9 @@ TEST(ChooseProxy, PrefersUpperCaseUnlessEmpty) {
     const char* target;
     const char* expected;
   } cases[] = {
-      {{{"HTTPS_PROXY", "http://upper:3128"}, {"https_proxy", "http://lower:3128"}}, "https://svc/x", "http://upper:3128"},
+      {{{"HTTPS_PROXY", "http://upper:3128"}, {"https_proxy", "http://lower:3128"}},
+       "https://svc/x",
+       "http://upper:3128"},
       {{{"HTTPS_PROXY", ""}, {"https_proxy", "http://lower:3128"}}, "https://svc/x", "http://lower:3128"},
       {{{"https_proxy", "lower:3128"}}, "https://svc/x", "http://lower:3128"},
       {{{"HTTPS_PROXY", "http://p"}}, "https://svc/x", "http://p:80"},

@@ -13,12 +13,8 @@ constexpr char kHex[] = "0123456789ABCDEF";
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsUnreserved(char c) {
-  return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-bool IsSubDelim(char c) {
-  return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
-}
+bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool IsSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
 
 // Checks that every "%" starts a two-digit hexadecimal escape.
 std::optional<std::string> CheckEscapes(std::string_view text) {
@@ -41,8 +37,7 @@ std::optional<std::string> CheckUserinfo(std::string_view userinfo) {
 std::optional<std::string> CheckPort(std::string_view colonPort) {
   // colonPort is empty or ":" followed by digits.
   if (colonPort.empty()) return std::nullopt;
-  if (colonPort[0] != ':' ||
-      !std::all_of(colonPort.begin() + 1, colonPort.end(), [](char c) { return IsDigit(c); })) {
+  if (colonPort[0] != ':' || !std::all_of(colonPort.begin() + 1, colonPort.end(), [](char c) { return IsDigit(c); })) {
     return "invalid port " + Quote(colonPort) + " after host";
   }
   return std::nullopt;
@@ -66,8 +61,7 @@ std::optional<std::string> ParseHost(std::string_view hostport, Url& url) {
   if (!name.empty() && name[0] == '[') name = name.substr(1, name.size() - 2);
   for (char c : name) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || IsUnreserved(c) || IsSubDelim(c) || c == '%' || (c == ':' && host[0] == '['))
-      continue;
+    if (u >= 0x80 || IsUnreserved(c) || IsSubDelim(c) || c == '%' || (c == ':' && host[0] == '[')) continue;
     return "invalid character " + Quote(std::string_view(&c, 1)) + " in host name";
   }
   if (auto error = CheckEscapes(name)) return error;
@@ -79,8 +73,8 @@ std::optional<std::string> ParseHost(std::string_view hostport, Url& url) {
 // Percent-encodes the bytes that may not stand as they are in a request target.
 void AppendEscaped(std::string& out, std::string_view text, bool query) {
   for (char c : text) {
-    bool keep = IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@' || c == '/' || c == '%' ||
-                c == '[' || c == ']' || (query && c == '?');
+    bool keep = IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@' || c == '/' || c == '%' || c == '[' ||
+                c == ']' || (query && c == '?');
     if (keep) {
       out += c;
     } else {
@@ -288,9 +282,8 @@ Url ResolveReference(const Url& base, const Url& reference) {
         target.path = RemoveDotSegments("/" + reference.path);
       } else {
         size_t slash = base.path.rfind('/');
-        std::string merged =
-            (slash == std::string::npos ? std::string() : base.path.substr(0, slash + 1)) +
-            reference.path;
+        std::string merged = (slash == std::string::npos ? std::string() : base.path.substr(0, slash + 1)) +
+                             reference.path;
         target.path = RemoveDotSegments(merged);
       }
       target.hasQuery = reference.hasQuery;

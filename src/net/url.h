@@ -11,7 +11,7 @@
 namespace net {
 
 struct Url {
-  std::string scheme;    // lower case; empty for a relative reference
+  std::string scheme;  // lower case; empty for a relative reference
   bool hasAuthority = false;
   bool hasUserinfo = false;
   std::string userinfo;  // as written, without the "@"
@@ -19,7 +19,7 @@ struct Url {
   std::string port;      // digits, or empty
   std::string path;      // as written (percent escapes kept)
   bool hasQuery = false;
-  std::string query;     // without the "?"
+  std::string query;  // without the "?"
   bool hasFragment = false;
   std::string fragment;  // without the "#"
 

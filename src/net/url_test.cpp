@@ -76,12 +76,14 @@ TEST(ResolveReference, FollowsTheStandardExamples) {
     const char* reference;
     const char* expected;
   } cases[] = {
-      {"g", "http://a/b/c/g"},       {"./g", "http://a/b/c/g"},      {"g/", "http://a/b/c/g/"},
-      {"/g", "http://a/g"},          {"//g", "http://g"},            {"?y", "http://a/b/c/d;p?y"},
-      {"g?y", "http://a/b/c/g?y"},   {"#s", "http://a/b/c/d;p?q#s"}, {"", "http://a/b/c/d;p?q"},
-      {".", "http://a/b/c/"},        {"..", "http://a/b/"},          {"../g", "http://a/b/g"},
-      {"../../../g", "http://a/g"},  {"/./g", "http://a/g"},         {"g/../h", "http://a/b/c/h"},
-      {"https://x/y/../z", "https://x/z"},
+      {"g", "http://a/b/c/g"},      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},    {"/g", "http://a/g"},
+      {"//g", "http://g"},          {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},  {"#s", "http://a/b/c/d;p?q#s"},
+      {"", "http://a/b/c/d;p?q"},   {".", "http://a/b/c/"},
+      {"..", "http://a/b/"},        {"../g", "http://a/b/g"},
+      {"../../../g", "http://a/g"}, {"/./g", "http://a/g"},
+      {"g/../h", "http://a/b/c/h"}, {"https://x/y/../z", "https://x/z"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ResolveReference(base, MustParse(c.reference)).String(), c.expected) << c.reference;
@@ -102,7 +104,9 @@ TEST(Quote, EscapesLikeAProgramLiteral) {
   // Surrogates and overlong forms are not UTF-8; C1 controls are not printable.
   EXPECT_EQ(Quote("\xED\xA0\x80"), "\"\\xed\\xa0\\x80\"");
   EXPECT_EQ(Quote("\xE0\x80\x80"), "\"\\xe0\\x80\\x80\"");
-  EXPECT_EQ(Quote("\xC2\x9B" "31m"), "\"\\u009b31m\"");
+  EXPECT_EQ(Quote("\xC2\x9B"
+                  "31m"),
+            "\"\\u009b31m\"");
 }
 
 }  // namespace

@@ -21,8 +21,13 @@ TEST(EscapeControls, ControlsBecomeVisibleAndReadBackOneWay) {
   } cases[] = {
       {"a\x1b[31mb", "a\\x1b[31mb"},
       {"line\nnext\r\t", "line\\x0anext\\x0d\\x09"},
-      {std::string("nul\x00" "del\x7f", 8), "nul\\x00del\\x7f"},
-      {"csi\xc2\x9b" "1m \xc2\x80\xc2\x9f \xc2\xa0", "csi\\u009b1m \\u0080\\u009f \xc2\xa0"},
+      {std::string("nul\x00"
+                   "del\x7f",
+                   8),
+       "nul\\x00del\\x7f"},
+      {"csi\xc2\x9b"
+       "1m \xc2\x80\xc2\x9f \xc2\xa0",
+       "csi\\u009b1m \\u0080\\u009f \xc2\xa0"},
       // Once escapes appear, a backslash that would start one is doubled.
       {"\\x1b \x1b", "\\\\x1b \\x1b"},
       {"\\u009b \\\\ \\a \\\x1b \\", "\\\\u009b \\\\\\ \\a \\\\\\x1b \\"},

@@ -51,7 +51,8 @@ inline Decoded DecodeUtf8(std::string_view text) noexcept {
   const std::size_t length = Utf8SequenceLength(text.data(), text.data() + text.size());
   if (length == 0) return {};
   std::uint32_t code_point = lead & (0x7fu >> length);
-  for (std::size_t i = 1; i < length; ++i) code_point = (code_point << 6) | (static_cast<unsigned char>(text[i]) & 0x3fu);
+  for (std::size_t i = 1; i < length; ++i)
+    code_point = (code_point << 6) | (static_cast<unsigned char>(text[i]) & 0x3fu);
   return {code_point, length};
 }
 

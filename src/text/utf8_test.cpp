@@ -21,18 +21,18 @@ TEST(DecodeUtf8, ValidAndInvalidSequences) {
       {"\xef\xbf\xbd", 0xfffd, 3},
       {"\xf0\x9f\x98\x80", 0x1f600, 4},
       {"\xf4\x8f\xbf\xbf", 0x10ffff, 4},
-      {"\x80", 0, 0},                  // lone continuation byte
-      {"\xc0\xaf", 0, 0},              // overlong two-byte form
-      {"\xc1\xbf", 0, 0},              // overlong two-byte form
-      {"\xe0\x80\x80", 0, 0},          // overlong three-byte form
-      {"\xe0\x9f\xbf", 0, 0},          // overlong three-byte form
-      {"\xed\xa0\x80", 0, 0},          // surrogate U+D800
-      {"\xed\xbf\xbf", 0, 0},          // surrogate U+DFFF
-      {"\xf0\x8f\xbf\xbf", 0, 0},      // overlong four-byte form
-      {"\xf4\x90\x80\x80", 0, 0},      // beyond U+10FFFF
-      {"\xf5\x80\x80\x80", 0, 0},      // no such lead byte
-      {"\xe2\x82", 0, 0},              // cut short
-      {"\xc3z", 0, 0},                 // no continuation byte
+      {"\x80", 0, 0},              // lone continuation byte
+      {"\xc0\xaf", 0, 0},          // overlong two-byte form
+      {"\xc1\xbf", 0, 0},          // overlong two-byte form
+      {"\xe0\x80\x80", 0, 0},      // overlong three-byte form
+      {"\xe0\x9f\xbf", 0, 0},      // overlong three-byte form
+      {"\xed\xa0\x80", 0, 0},      // surrogate U+D800
+      {"\xed\xbf\xbf", 0, 0},      // surrogate U+DFFF
+      {"\xf0\x8f\xbf\xbf", 0, 0},  // overlong four-byte form
+      {"\xf4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
+      {"\xf5\x80\x80\x80", 0, 0},  // no such lead byte
+      {"\xe2\x82", 0, 0},          // cut short
+      {"\xc3z", 0, 0},             // no continuation byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
