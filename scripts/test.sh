@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds zelk and runs every test: unit tests and the end-to-end suite on a
+# Checks the C++ sources' format, builds zelk and runs every test: unit tests and the end-to-end suite on a
 # plain build and on an ASan+UBSan build, the plain build against real servers
 # (nginx, squid, tinyproxy), each fuzz target briefly from its seed corpus, and
 # the end-to-end suite against the armhf build under qemu; then the release
@@ -28,6 +28,10 @@ unit_and_e2e() {  # unit_and_e2e <label> <build dir>
   note "$label e2e: $(tail -1 "$log")"
   rm -f "$log"
 }
+
+echo "== format"
+scripts/format.sh --check
+note "format: every C++ source as .clang-format has it"
 
 echo "== plain build"
 configure build -DCMAKE_BUILD_TYPE=Release
