@@ -136,8 +136,9 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
 endif()
 
 # Runtime dependencies: dpkg-shlibdeps finds the libraries the program links (libc6,
-# libstdc++6, libgcc-s1, ...). libcurl and zlib are opened at request time and so are
-# invisible to it: declare them here, libcurl at least in the version built against.
+# libstdc++6, libgcc-s1, ...). libcurl and zlib are opened at request time, and libyaml
+# when a YAML file is read, so they are invisible to it: declare them here, libcurl at
+# least in the version built against.
 find_program(ZELK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZELK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -147,9 +148,9 @@ else()
   # (with the C++ runtime and libgcc linked in, libgcc's unwinder needs the C
   # library's _dl_find_object).
   if(ZELK_LINK_STATIC)
-    set(zelk_linked_depends ", libc6 (>= 2.35), libyaml-0-2")
+    set(zelk_linked_depends ", libc6 (>= 2.35)")
   else()
-    set(zelk_linked_depends ", libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 11), libyaml-0-2")
+    set(zelk_linked_depends ", libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 11)")
   endif()
 endif()
 find_package(PkgConfig QUIET)
@@ -158,9 +159,9 @@ if(PKG_CONFIG_FOUND)
                   OUTPUT_VARIABLE zelk_curl_version OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 if(zelk_curl_version)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= ${zelk_curl_version}), zlib1g${zelk_linked_depends}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= ${zelk_curl_version}), zlib1g, libyaml-0-2${zelk_linked_depends}")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, zlib1g${zelk_linked_depends}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, zlib1g, libyaml-0-2${zelk_linked_depends}")
 endif()
 # HTTPS needs the system's trusted root certificates.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")

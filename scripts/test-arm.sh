@@ -45,7 +45,7 @@ check_deb() {
   [[ $fields == $'Package: zelk\nArchitecture: '"$arch" ]] || {
     echo "$deb: wrong control fields: $fields" >&2; return 1; }
   local dep
-  for dep in libcurl4 zlib1g libc6; do
+  for dep in libcurl4 zlib1g libyaml-0-2 libc6; do
     [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || {
       echo "$deb: Depends lacks $dep: $depends" >&2; return 1; }
   done

@@ -10,25 +10,54 @@
 #include <vector>
 
 #include "config/yaml_scalar.h"
+#include "os/shared_library.h"
 
 namespace config {
 namespace {
 
+// libyaml's functions, from the library loaded when the first YAML text is
+// read: programs that read none never map it.
+struct YamlApi {
+  decltype(&yaml_parser_initialize) parser_initialize = nullptr;
+  decltype(&yaml_parser_set_input_string) parser_set_input_string = nullptr;
+  decltype(&yaml_parser_parse) parser_parse = nullptr;
+  decltype(&yaml_event_delete) event_delete = nullptr;
+  decltype(&yaml_parser_delete) parser_delete = nullptr;
+};
+
+struct LoadedYaml {
+  os::SharedLibrary library{"libyaml-0.so.2"};
+  YamlApi api;
+  bool ok = library.Loaded() && library.Resolve("yaml_parser_initialize", api.parser_initialize) &&
+            library.Resolve("yaml_parser_set_input_string", api.parser_set_input_string) &&
+            library.Resolve("yaml_parser_parse", api.parser_parse) &&
+            library.Resolve("yaml_event_delete", api.event_delete) &&
+            library.Resolve("yaml_parser_delete", api.parser_delete);
+};
+
+// The loaded functions, or null when libyaml cannot be loaded.
+const YamlApi* Yaml() {
+  static LoadedYaml loaded;  // loaded once and never unloaded
+  return loaded.ok ? &loaded.api : nullptr;
+}
+
 // Owns a libyaml parser.
 class Parser {
  public:
-  explicit Parser(std::string_view text) {
-    ok_ = yaml_parser_initialize(&parser_) != 0;
+  // `yaml` must be non-null.
+  Parser(const YamlApi* yaml, std::string_view text) : yaml_(yaml) {
+    ok_ = yaml_->parser_initialize(&parser_) != 0;
     if (ok_) {
-      yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+      yaml_->parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
   }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
   ~Parser() {
-    if (ok_) yaml_parser_delete(&parser_);
+    if (ok_) yaml_->parser_delete(&parser_);
   }
   bool ok() const { return ok_; }
+  const YamlApi* yaml() const { return yaml_; }
   yaml_parser_t* get() { return &parser_; }
 
   std::string Problem() const {
@@ -38,6 +67,7 @@ class Parser {
   }
 
  private:
+  const YamlApi* yaml_;
   yaml_parser_t parser_{};
   bool ok_ = false;
 };
@@ -50,18 +80,20 @@ class Event {
   Event& operator=(const Event&) = delete;
   ~Event() { Clear(); }
   void Clear() {
-    if (filled_) yaml_event_delete(&event_);
+    if (filled_) yaml_->event_delete(&event_);
     filled_ = false;
   }
   bool Next(Parser& parser) {
     Clear();
-    filled_ = yaml_parser_parse(parser.get(), &event_) != 0;
+    yaml_ = parser.yaml();
+    filled_ = yaml_->parser_parse(parser.get(), &event_) != 0;
     return filled_;
   }
   const yaml_event_t& operator*() const { return event_; }
   const yaml_event_t* operator->() const { return &event_; }
 
  private:
+  const YamlApi* yaml_ = nullptr;  // set by Next
   yaml_event_t event_{};
   bool filled_ = false;
 };
@@ -183,7 +215,9 @@ class Builder {
 }  // namespace
 
 ReadResult ReadYaml(std::string_view text) {
-  Parser parser(text);
+  const YamlApi* yaml = Yaml();
+  if (yaml == nullptr) return ReadResult::Fail("yaml: cannot load libyaml-0.so.2");
+  Parser parser(yaml, text);
   if (!parser.ok()) return ReadResult::Fail("yaml: cannot start the parser");
   Builder builder;
   Event event;

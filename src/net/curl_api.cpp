@@ -1,14 +1,14 @@
 #include "net/curl_api.h"
 
 
-#include "net/shared_library.h"
+#include "os/shared_library.h"
 
 namespace net {
 
 namespace {
 
 struct LoadedCurl {
-  SharedLibrary library{"libcurl.so.4"};
+  os::SharedLibrary library{"libcurl.so.4"};
   CurlApi api{};
   std::string error;
   bool ok = false;

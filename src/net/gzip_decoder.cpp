@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "net/shared_library.h"
+#include "os/shared_library.h"
 
 namespace net {
 
@@ -18,7 +18,7 @@ struct ZlibApi {
 };
 
 struct LoadedZlib {
-  SharedLibrary library{"libz.so.1"};
+  os::SharedLibrary library{"libz.so.1"};
   ZlibApi api{};
   bool ok = false;
   LoadedZlib() {

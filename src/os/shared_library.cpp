@@ -1,8 +1,8 @@
-#include "net/shared_library.h"
+#include "os/shared_library.h"
 
 #include <dlfcn.h>
 
-namespace net {
+namespace os {
 
 namespace {
 
@@ -46,4 +46,4 @@ void* SharedLibrary::Lookup(const char* name) {
   return symbol;
 }
 
-}  // namespace net
+}  // namespace os

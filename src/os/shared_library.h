@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace os {
 
 class SharedLibrary {
  public:
@@ -32,4 +32,4 @@ class SharedLibrary {
   std::string error_;
 };
 
-}  // namespace net
+}  // namespace os
