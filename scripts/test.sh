@@ -29,6 +29,15 @@ unit_and_e2e() {  # unit_and_e2e <label> <build dir>
   rm -f "$log"
 }
 
+script_stage() {  # script_stage <title> <summary prefix> <command...>: its last line goes to the summary
+  local title=$1 prefix=$2 log; shift 2
+  echo "== $title"
+  log=$(mktemp)
+  "$@" | tee "$log"
+  note "$prefix$(tail -1 "$log")"
+  rm -f "$log"
+}
+
 echo "== format"
 scripts/format.sh --check
 note "format: every C++ source as .clang-format has it"
@@ -38,11 +47,7 @@ configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build
 unit_and_e2e plain build
 
-echo "== real servers: nginx, squid and tinyproxy"
-log=$(mktemp)
-tests/real/run.sh build/src/zelk | tee "$log"
-note "real servers: $(tail -1 "$log")"
-rm -f "$log"
+script_stage "real servers: nginx, squid and tinyproxy" "real servers: " tests/real/run.sh build/src/zelk
 
 echo "== ASan+UBSan build"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON
@@ -67,21 +72,8 @@ for target in $(find build-fuzz -type f -name '*_fuzz' -perm -u+x | sort); do
 done
 note "fuzz: $fuzzed targets ran ${fuzz_seconds}s each without a finding"
 
-if [ -x scripts/test-arm.sh ]; then
-  echo "== armhf build under qemu"
-  log=$(mktemp)
-  scripts/test-arm.sh | tee "$log"
-  note "armhf e2e: $(tail -1 "$log")"
-  rm -f "$log"
-fi
-
-if [ -x scripts/test-release.sh ]; then
-  echo "== release: source tarball, reproducible package, installation"
-  log=$(mktemp)
-  scripts/test-release.sh | tee "$log"
-  note "$(tail -1 "$log")"
-  rm -f "$log"
-fi
+script_stage "armhf build under qemu" "armhf e2e: " scripts/test-arm.sh
+script_stage "release: source tarball, reproducible package, installation" "" scripts/test-release.sh
 
 echo
 echo "== summary"
