@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <strings.h>
 
 #include "net/curl_api.h"
@@ -243,6 +244,21 @@ void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& 
     easy.Set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     easy.Set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
   }
+  if (roots.dropsDefaultBundle) {
+    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    easy.Set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+  }
+}
+
+// The bundle and directory libcurl trusts when told nothing else.
+DefaultRoots LibraryDefaultRoots(const CurlEasy& easy) {
+  DefaultRoots defaults;
+  for (auto [info, out] :
+       {std::pair{CURLINFO_CAINFO, &defaults.bundle}, std::pair{CURLINFO_CAPATH, &defaults.directory}}) {
+    char* value = nullptr;
+    if (easy.Info(info, &value) == CURLE_OK && value != nullptr) *out = value;
+  }
+  return defaults;
 }
 
 // Removes a proxy's credentials from a cause text, should the library ever show them.
@@ -372,7 +388,7 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
   CurlEasy easy(*api);
   if (easy.get() == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")});
   std::array<char, CURL_ERROR_SIZE + 1> errorBuffer{};
-  SetFixedOptions(easy, errorBuffer.data(), TrustRootsFromEnvironment(env));
+  SetFixedOptions(easy, errorBuffer.data(), TrustRootsFromEnvironment(env, LibraryDefaultRoots(easy)));
 
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {

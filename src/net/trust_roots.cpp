@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_set>
 
 namespace net {
 
@@ -43,19 +44,19 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const noexcept { ::closedir(directory); }
 };
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(int at, const char* path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return ::fstatat(at, path, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
-// Appends the regular file at `path`, with a line end when it lacks one, to
-// `pem` if all of it fits within kMaxRootsBytes; whether it did. Nothing is
-// appended otherwise.
-bool AppendFile(const std::string& path, std::string& pem) noexcept {
+// Appends the regular file at `path` (relative to the directory open as `at`,
+// or AT_FDCWD), with a line end when it lacks one, to `pem` if all of it fits
+// within kMaxRootsBytes; whether it did. Nothing is appended otherwise.
+bool AppendFile(int at, const char* path, std::string& pem) noexcept {
   const std::size_t start = pem.size();
   try {
-    if (!IsRegularFile(path)) return false;  // a FIFO or device is not even opened
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!IsRegularFile(at, path)) return false;  // a FIFO or device is not even opened
+    Descriptor fd(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     if (static_cast<unsigned long long>(info.st_size) > kMaxRootsBytes - start) return false;
@@ -85,19 +86,64 @@ bool AppendFile(const std::string& path, std::string& pem) noexcept {
   }
 }
 
+bool AppendFile(const std::string& path, std::string& pem) noexcept { return AppendFile(AT_FDCWD, path.c_str(), pem); }
+
+// Opens a directory for listing; null when it is missing, not a directory or
+// not readable.
+std::unique_ptr<DIR, DirectoryCloser> OpenDirectory(const std::string& directory) {
+  return std::unique_ptr<DIR, DirectoryCloser>(::opendir(directory.c_str()));
+}
+
 // Appends every regular file of `directory` that fits.
 void AppendDirectory(const std::string& directory, std::string& pem) noexcept {
-  std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
-  if (!listing) return;  // missing, not a directory, or not readable
+  const auto listing = OpenDirectory(directory);
+  if (!listing) return;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    try {
-      AppendFile(directory + "/" + std::string(name), pem);
-    } catch (const std::bad_alloc&) {
-      return;
-    }
+    AppendFile(::dirfd(listing.get()), entry->d_name, pem);
   }
+}
+
+// Calls `take(label, body)` for each PEM block of `pem`, the body with its
+// blanks and line ends removed; false at a block that has no end line.
+template <class Take>
+bool ForEachPemBlock(std::string_view pem, Take take) {
+  constexpr std::string_view kBegin = "-----BEGIN ";
+  constexpr std::string_view kDashes = "-----";
+  for (std::size_t at = pem.find(kBegin); at != std::string_view::npos; at = pem.find(kBegin, at)) {
+    at += kBegin.size();
+    const std::size_t labelEnd = pem.find(kDashes, at);
+    if (labelEnd == std::string_view::npos) return false;
+    const std::string_view label = pem.substr(at, labelEnd - at);
+    const std::string end = "-----END " + std::string(label) + "-----";
+    const std::size_t bodyStart = labelEnd + kDashes.size();
+    const std::size_t bodyEnd = pem.find(end, bodyStart);
+    if (bodyEnd == std::string_view::npos) return false;
+    std::string body;
+    body.reserve(bodyEnd - bodyStart);
+    for (std::size_t i = bodyStart; i < bodyEnd;) {
+      const std::size_t run = pem.find_first_of(" \t\r\n", i);
+      const std::size_t stop = run < bodyEnd ? run : bodyEnd;
+      body.append(pem, i, stop - i);
+      i = stop + 1;
+    }
+    take(label, std::move(body));
+    at = bodyEnd + end.size();
+  }
+  return true;
+}
+
+// Whether `name` is how the TLS library names a certificate file in a hashed
+// directory: eight lower-case hex digits, a dot and a decimal number.
+bool IsHashName(std::string_view name) {
+  if (name.size() < 10 || name[8] != '.') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool ok = i < 8 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == 8 || (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
 }
 
 std::string_view Variable(const EnvLookup& env, const char* name) {
@@ -107,11 +153,47 @@ std::string_view Variable(const EnvLookup& env, const char* name) {
 
 }  // namespace
 
-TrustRoots TrustRootsFromEnvironment(const EnvLookup& env) noexcept {
+bool BundleCoveredByDirectory(const std::string& bundle, const std::string& directory) noexcept {
+  if (bundle.empty() || directory.empty()) return false;
+  try {
+    std::string pem;
+    if (!AppendFile(bundle, pem)) return false;
+    std::unordered_set<std::string> uncovered;
+    bool onlyCertificates = true;
+    const bool whole = ForEachPemBlock(pem, [&](std::string_view label, std::string body) {
+      onlyCertificates = onlyCertificates && label == "CERTIFICATE";
+      uncovered.insert(std::move(body));
+    });
+    if (!whole || !onlyCertificates || uncovered.empty()) return false;
+
+    const auto listing = OpenDirectory(directory);
+    if (!listing) return false;
+    std::size_t read = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+      if (!IsHashName(entry->d_name)) continue;
+      pem.clear();
+      if (!AppendFile(::dirfd(listing.get()), entry->d_name, pem)) continue;
+      read += pem.size();
+      if (read > kMaxRootsBytes) return false;
+      ForEachPemBlock(pem, [&](std::string_view label, const std::string& body) {
+        if (label == "CERTIFICATE") uncovered.erase(body);
+      });
+      if (uncovered.empty()) return true;
+    }
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+TrustRoots TrustRootsFromEnvironment(const EnvLookup& env, const DefaultRoots& defaults) noexcept {
   TrustRoots roots;
   const std::string_view file = Variable(env, "SSL_CERT_FILE");
   const std::string_view dirs = Variable(env, "SSL_CERT_DIR");
-  if (file.empty() && dirs.empty()) return roots;
+  if (file.empty() && dirs.empty()) {
+    roots.dropsDefaultBundle = BundleCoveredByDirectory(defaults.bundle, defaults.directory);
+    return roots;
+  }
   roots.replacesBundle = true;
   roots.replacesDirectories = !dirs.empty();
   try {

@@ -4,6 +4,14 @@
 // in place of the system's directories.
 //
 // Contract:
+// - With neither variable set, the defaults stand. The default bundle is left
+//   out only when every certificate in it is also in a hash-named file
+//   (8 lower-case hex digits, a dot, a number) of the default directory:
+//   the directory alone then trusts exactly what both together do, and the
+//   TLS library loads from it only the certificates a handshake asks for
+//   instead of parsing the whole bundle on every connection. A bundle that
+//   holds anything but certificate blocks, or that cannot be read whole, is
+//   kept.
 // - When either variable is set, the bundle (that file, or else the first
 //   usable system bundle) and every file of the SSL_CERT_DIR directories
 //   are read into one PEM text, which replaces the default bundle; with
@@ -30,10 +38,22 @@ struct TrustRoots {
   bool replacesBundle = false;
   // Whether `pem` stands for the default directories as well.
   bool replacesDirectories = false;
+  // Whether the default bundle is left out, the default directory covering it.
+  bool dropsDefaultBundle = false;
   std::string pem;
 };
 
-// The roots the environment asks for.
-TrustRoots TrustRootsFromEnvironment(const EnvLookup& env) noexcept;
+// The TLS library's own default locations; either may be empty.
+struct DefaultRoots {
+  std::string bundle;
+  std::string directory;
+};
+
+// The roots the environment asks for, given the library's defaults.
+TrustRoots TrustRootsFromEnvironment(const EnvLookup& env, const DefaultRoots& defaults) noexcept;
+
+// Whether every certificate in the PEM file `bundle` is also in a hash-named
+// file of `directory`; false when either cannot be read within bounds.
+bool BundleCoveredByDirectory(const std::string& bundle, const std::string& directory) noexcept;
 
 }  // namespace net

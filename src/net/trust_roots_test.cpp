@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace net {
 namespace {
@@ -28,11 +29,13 @@ class TrustRootsTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << content;
     return (dir_ / name).string();
   }
-  TrustRoots Roots(std::map<std::string, std::string> values) {
-    return TrustRootsFromEnvironment([&values](const char* name) -> const char* {
-      auto it = values.find(name);
-      return it == values.end() ? nullptr : it->second.c_str();
-    });
+  TrustRoots Roots(std::map<std::string, std::string> values, const DefaultRoots& defaults = {}) {
+    return TrustRootsFromEnvironment(
+        [&values](const char* name) -> const char* {
+          auto it = values.find(name);
+          return it == values.end() ? nullptr : it->second.c_str();
+        },
+        defaults);
   }
 
   fs::path dir_;
@@ -80,6 +83,75 @@ TEST_F(TrustRootsTest, FilesBeyondTheBoundAreNotUsed) {
   // Only one of a.pem and b.pem fits, whichever comes first in the listing.
   EXPECT_LE(roots.pem.size(), kMaxRootsBytes);
   EXPECT_TRUE(roots.pem.size() == kMaxRootsBytes - 9 || roots.pem.size() == 21) << roots.pem.size();
+}
+
+std::string Block(std::string_view label, std::string_view body) {
+  return "-----BEGIN " + std::string(label) + "-----\n" + std::string(body) + "\n-----END " + std::string(label) +
+         "-----\n";
+}
+
+TEST_F(TrustRootsTest, BundleIsDroppedOnlyWhenTheDirectoryHoldsAllOfIt) {
+  const std::string a = Block("CERTIFICATE", "QUFB\nQUFB");
+  const std::string b = Block("CERTIFICATE", "QkJC");
+  const std::string c = Block("CERTIFICATE", "Q0ND");
+  struct Case {
+    const char* name;
+    std::string bundle;
+    std::map<std::string, std::string> directory;
+    bool covered;
+  };
+  const Case cases[] = {
+      {"each in a hash file", "# comment\n" + a + b, {{"0a1b2c3d.0", a}, {"0a1b2c3d.1", b}, {"ffffffff.0", c}}, true},
+      {"both in one file", a + b, {{"12345678.0", b + a}}, true},
+      {"line ends and wrapping differ",
+       "-----BEGIN CERTIFICATE-----\r\nQUFBQUFB\r\n-----END CERTIFICATE-----\r\n",
+       {{"12345678.0", a}},
+       true},
+      {"one missing", a + b + c, {{"0a1b2c3d.0", a}, {"0a1b2c3d.1", b}}, false},
+      {"one only under a plain name", a + c, {{"0a1b2c3d.0", a}, {"c.pem", c}}, false},
+      {"one only under an upper-case hash", a + c, {{"0a1b2c3d.0", a}, {"0A1B2C3E.0", c}}, false},
+      {"one only under a revocation-list name", a + c, {{"0a1b2c3d.0", a}, {"0a1b2c3e.r0", c}}, false},
+      {"another kind of block",
+       a + Block("TRUSTED CERTIFICATE", "QkJC"),
+       {{"0a1b2c3d.0", a}, {"0a1b2c3d.1", b}},
+       false},
+      {"a block without its end", a + "-----BEGIN CERTIFICATE-----\nQkJC\n", {{"0a1b2c3d.0", a + b}}, false},
+      {"a directory block of another kind", b, {{"0a1b2c3d.0", Block("TRUSTED CERTIFICATE", "QkJC")}}, false},
+      {"no certificate at all", "# empty\n", {{"0a1b2c3d.0", a}}, false},
+  };
+  for (const Case& test : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "certs");
+    const std::string bundle = Write("certs/bundle.crt", test.bundle);
+    for (const auto& [name, content] : test.directory) Write(fs::path("certs") / name, content);
+    const DefaultRoots defaults{bundle, (dir_ / "certs").string()};
+    EXPECT_EQ(BundleCoveredByDirectory(defaults.bundle, defaults.directory), test.covered) << test.name;
+    EXPECT_EQ(Roots({}, defaults).dropsDefaultBundle, test.covered) << test.name;
+    // Roots named in the environment replace the defaults; the bundle question does not arise.
+    EXPECT_FALSE(Roots({{"SSL_CERT_FILE", bundle}}, defaults).dropsDefaultBundle) << test.name;
+    EXPECT_FALSE(Roots({{"SSL_CERT_DIR", defaults.directory}}, defaults).dropsDefaultBundle) << test.name;
+  }
+}
+
+TEST_F(TrustRootsTest, BundleIsKeptWhenEitherPlaceCannotBeRead) {
+  const std::string a = Block("CERTIFICATE", "QUFB");
+  const std::string bundle = Write("bundle.crt", a);
+  Write("certs/0a1b2c3d.0", a);
+  const std::string directory = (dir_ / "certs").string();
+  EXPECT_TRUE(BundleCoveredByDirectory(bundle, directory));
+  EXPECT_FALSE(BundleCoveredByDirectory("", directory));
+  EXPECT_FALSE(BundleCoveredByDirectory(bundle, ""));
+  EXPECT_FALSE(BundleCoveredByDirectory((dir_ / "missing.crt").string(), directory));
+  EXPECT_FALSE(BundleCoveredByDirectory(bundle, (dir_ / "missing").string()));
+  EXPECT_FALSE(BundleCoveredByDirectory(bundle, bundle));
+
+  // A FIFO under a hash name is passed over, not opened.
+  const std::string fifoBundle = Write("fifo-bundle.crt", a + Block("CERTIFICATE", "QkJC"));
+  ASSERT_EQ(::mkfifo((dir_ / "certs" / "0a1b2c3e.0").c_str(), 0600), 0);
+  EXPECT_FALSE(BundleCoveredByDirectory(fifoBundle, directory));
+  const std::string fifo = (dir_ / "fifo.crt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(BundleCoveredByDirectory(fifo, directory));
 }
 
 }  // namespace
