@@ -2,17 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "config/formats.h"
 #include "config/path.h"
 #include "config/to_text.h"
+#include "os/regular_file.h"
 #include "text/ascii.h"
 
 namespace config {
@@ -22,47 +20,12 @@ namespace {
 // anywhere near it, and parsing one would take time and memory.
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-// Owns a file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Reads the whole regular file at `path` into `out`; the error, or nullopt.
 // Anything else (a FIFO, socket or device) is refused without blocking.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& out) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return "stat " + path + ": " + std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return "read " + path + ": is a directory";
-  if (!S_ISREG(info.st_mode)) return "read " + path + ": not a regular file";
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) return "open " + path + ": " + std::strerror(errno);
-  if (::fstat(fd.get(), &info) != 0) return "stat " + path + ": " + std::strerror(errno);
-  if (!S_ISREG(info.st_mode)) return "read " + path + ": not a regular file";
-  if (info.st_size > static_cast<off_t>(kMaxFileBytes)) return "read " + path + ": file too large";
-  out.clear();
-  out.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return "read " + path + ": " + std::strerror(errno);
-    }
-    if (out.size() + static_cast<std::size_t>(n) > kMaxFileBytes) return "read " + path + ": file too large";
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
+  auto error = os::ReadRegularFile(AT_FDCWD, path.c_str(), kMaxFileBytes, out);
+  if (!error) return std::nullopt;
+  return std::string(error->step) + " " + path + ": " + error->reason;
 }
 
 // True when `path` names something (links followed) that is not a directory.

@@ -2,14 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_set>
+
+#include "os/regular_file.h"
 
 namespace net {
 
@@ -25,63 +24,24 @@ constexpr const char* kBundleFiles[] = {
     "/etc/ssl/cert.pem",
 };
 
-// Owns a file descriptor.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) noexcept : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
-
 struct DirectoryCloser {
   void operator()(DIR* directory) const noexcept { ::closedir(directory); }
 };
-
-bool IsRegularFile(int at, const char* path) {
-  struct stat info {};
-  return ::fstatat(at, path, &info, 0) == 0 && S_ISREG(info.st_mode);
-}
 
 // Appends the regular file at `path` (relative to the directory open as `at`,
 // or AT_FDCWD), with a line end when it lacks one, to `pem` if all of it fits
 // within kMaxRootsBytes; whether it did. Nothing is appended otherwise.
 bool AppendFile(int at, const char* path, std::string& pem) noexcept {
-  const std::size_t start = pem.size();
   try {
-    if (!IsRegularFile(at, path)) return false;  // a FIFO or device is not even opened
-    Descriptor fd(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (static_cast<unsigned long long>(info.st_size) > kMaxRootsBytes - start) return false;
-    pem.reserve(start + static_cast<std::size_t>(info.st_size) + 1);
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || static_cast<std::size_t>(n) > kMaxRootsBytes - pem.size()) {
-        pem.resize(start);
-        return false;
-      }
-      pem.append(buffer, static_cast<std::size_t>(n));
+    std::string content;
+    if (os::ReadRegularFile(at, path, kMaxRootsBytes - pem.size(), content)) return false;
+    if (!content.empty() && content.back() != '\n') {
+      if (content.size() == kMaxRootsBytes - pem.size()) return false;
+      content += '\n';
     }
-    if (pem.size() > start && pem.back() != '\n') {
-      if (pem.size() == kMaxRootsBytes) {
-        pem.resize(start);
-        return false;
-      }
-      pem += '\n';
-    }
+    pem += content;  // leaves `pem` as it was if it throws
     return true;
   } catch (const std::bad_alloc&) {
-    pem.resize(start);  // never grows: cannot throw
     return false;
   }
 }
@@ -157,7 +117,7 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
   if (bundle.empty() || directory.empty()) return false;
   try {
     std::string pem;
-    if (!AppendFile(bundle, pem)) return false;
+    if (os::ReadRegularFile(AT_FDCWD, bundle.c_str(), kMaxRootsBytes, pem)) return false;
     std::unordered_set<std::string> uncovered;
     bool onlyCertificates = true;
     const bool whole = ForEachPemBlock(pem, [&](std::string_view label, std::string body) {
@@ -171,8 +131,7 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
     std::size_t read = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
       if (!IsHashName(entry->d_name)) continue;
-      pem.clear();
-      if (!AppendFile(::dirfd(listing.get()), entry->d_name, pem)) continue;
+      if (os::ReadRegularFile(::dirfd(listing.get()), entry->d_name, kMaxRootsBytes, pem)) continue;
       read += pem.size();
       if (read > kMaxRootsBytes) return false;
       ForEachPemBlock(pem, [&](std::string_view label, const std::string& body) {

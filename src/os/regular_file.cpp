@@ -1,0 +1,68 @@
+#include "os/regular_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace os {
+
+namespace {
+
+// Owns a file descriptor.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) noexcept : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+};
+
+FileError SystemError(std::string_view step) { return FileError{step, std::strerror(errno)}; }
+
+std::optional<FileError> KindError(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return FileError{"read", "is a directory"};
+  if (!S_ISREG(info.st_mode)) return FileError{"read", "not a regular file"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileError> ReadRegularFile(int at, const char* path, std::size_t limit, std::string& out) {
+  out.clear();
+  struct stat info {};
+  if (::fstatat(at, path, &info, 0) != 0) return SystemError("stat");
+  if (auto error = KindError(info)) return error;
+  Descriptor fd(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return SystemError("open");
+  if (::fstat(fd.get(), &info) != 0) return SystemError("stat");
+  if (auto error = KindError(info)) return error;
+  const FileError tooLarge{"read", "file too large"};
+  if (static_cast<unsigned long long>(info.st_size) > limit) return tooLarge;
+  out.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return std::nullopt;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FileError error = SystemError("read");
+      out.clear();
+      return error;
+    }
+    if (static_cast<std::size_t>(n) > limit - out.size()) {
+      out.clear();
+      return tooLarge;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace os

@@ -1,0 +1,85 @@
+#include "os/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace os {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegularFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zelk-os-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  void Write(const char* name, const std::string& content) const {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RegularFileTest, ReadsWholeFilesWithinTheLimit) {
+  Write("ten", "0123456789");
+  fs::create_symlink("ten", dir_ / "link");
+  std::string out = "left over";
+  EXPECT_FALSE(ReadRegularFile(AT_FDCWD, Path("ten").c_str(), 10, out));
+  EXPECT_EQ(out, "0123456789");
+  EXPECT_FALSE(ReadRegularFile(AT_FDCWD, Path("link").c_str(), 10, out));
+  EXPECT_EQ(out, "0123456789");
+
+  // Relative to an open directory.
+  const int directory = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  EXPECT_FALSE(ReadRegularFile(directory, "ten", 100, out));
+  EXPECT_EQ(out, "0123456789");
+  ::close(directory);
+
+  Write("empty", "");
+  EXPECT_FALSE(ReadRegularFile(AT_FDCWD, Path("empty").c_str(), 0, out));
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(RegularFileTest, RefusesWhatIsNotAWholeRegularFileWithinTheLimit) {
+  Write("ten", "0123456789");
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);  // opening it for reading would block
+  fs::create_directories(dir_ / "sub");
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    const char* step;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Path("missing"), 100, "stat", std::strerror(ENOENT)},
+      {Path("sub"), 100, "read", "is a directory"},
+      {Path("fifo"), 100, "read", "not a regular file"},
+      {"/dev/zero", 100, "read", "not a regular file"},
+      {Path("ten"), 9, "read", "file too large"},
+  };
+  for (const Case& test : cases) {
+    std::string out = "left over";
+    const auto error = ReadRegularFile(AT_FDCWD, test.path.c_str(), test.limit, out);
+    ASSERT_TRUE(error) << test.path;
+    EXPECT_EQ(error->step, test.step) << test.path;
+    EXPECT_EQ(error->reason, test.reason) << test.path;
+    EXPECT_EQ(out, "") << test.path;
+  }
+}
+
+}  // namespace
+}  // namespace os
