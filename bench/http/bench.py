@@ -7,13 +7,17 @@ over loopback with TLS and a throwaway CA):
 - a large download, `zelk create download` versus `curl -s -o`, on HTTP/2 and on
   HTTP/1.1 (a listener without h2): wall time, CPU time, peak RSS;
 - one small JSON request, whole process, `zelk read details` versus
-  `curl -s --compressed`;
+  `curl -s --compressed`, twice: trusting the throwaway CA alone (SSL_CERT_FILE for
+  zelk, --cacert for curl), and trusting the system's trust store (neither client
+  told where roots are: both use their defaults, /etc/ssl/certs, where the CA is
+  installed as update-ca-certificates would, in a private copy of the store);
 - a large JSON answer end to end, `zelk read files` (fetch, decode, envelope, print)
   versus `curl -s --compressed` fetching the same answer.
 
+`--only small` runs the two small-request cases alone (and writes no large files).
 Start-up alone is measured by bench/startup.sh. Prints figures only (medians). Usage:
     python3 bench/http/bench.py [--zelk build/src/zelk] [--size-mib 1024] [--runs 3]
-                                [--small-runs 40] [--answer-mib 100]
+                                [--small-runs 40] [--answer-mib 100] [--only small]
 """
 import argparse
 import os
@@ -104,6 +108,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--small-runs", type=int, default=40)
     parser.add_argument("--answer-mib", type=float, default=100)
+    parser.add_argument("--only", choices=["small"], help="run only the small-request cases")
     args = parser.parse_args()
     zelk = str(Path(args.zelk).resolve())
 
@@ -113,19 +118,21 @@ def main():
                                  *sys.argv[1:]]).returncode
         sys.exit(0 if status == 77 else status)
 
-    from lab import BASE, DOWNLOAD_NAME, H1_ADDRESS, H2_ADDRESS, ORIGIN_HOST, Lab
+    from lab import BASE, DOWNLOAD_NAME, H1_ADDRESS, H2_ADDRESS, ORIGIN_HOST, Lab, TrustStore
+    small_only = args.only == "small"
     with tempfile.TemporaryDirectory(prefix="zelk-bench-") as directory:
         directory = Path(directory)
         print(f"zelk: {zelk}")
         print(f"curl: {subprocess.run(['curl', '--version'], capture_output=True, text=True).stdout.splitlines()[0]}")
         print(f"nginx: {subprocess.run(['nginx', '-v'], capture_output=True, text=True).stderr.strip()}")
         (directory / "lab").mkdir()
-        lab = Lab(directory / "lab", download_mib=args.size_mib, proxies=False)
+        lab = Lab(directory / "lab", download_mib=1 if small_only else args.size_mib, proxies=False)
         try:
-            answer = lab.www / "entries" / "big" / "1"
-            answer.parent.mkdir(parents=True)
-            subprocess.run([sys.executable, str(ROOT / "bench" / "json" / "generate.py"), str(answer),
-                            str(args.answer_mib)], check=True, stdout=subprocess.DEVNULL)
+            if not small_only:
+                answer = lab.www / "entries" / "big" / "1"
+                answer.parent.mkdir(parents=True)
+                subprocess.run([sys.executable, str(ROOT / "bench" / "json" / "generate.py"), str(answer),
+                                str(args.answer_mib)], check=True, stdout=subprocess.DEVNULL)
             runner = Runner(directory)
             home = directory / "home"
             home.mkdir()
@@ -142,8 +149,9 @@ def main():
                 assert saved.stat().st_size == size, (saved, saved.stat().st_size)
                 saved.unlink()
 
-            for protocol, address, flag in (("HTTP/2", H2_ADDRESS, "--http2"),
-                                            ("HTTP/1.1", H1_ADDRESS, "--http1.1")):
+            downloads = () if small_only else (("HTTP/2", H2_ADDRESS, "--http2"),
+                                                ("HTTP/1.1", H1_ADDRESS, "--http1.1"))
+            for protocol, address, flag in downloads:
                 lab.hosts.point(address)
                 print(f"\n== {args.size_mib} MiB download over {protocol} ({args.runs} rounds, medians)")
                 compare(runner, env, args.runs, {
@@ -152,11 +160,25 @@ def main():
                 }, after=check_and_remove, mib=args.size_mib)
             lab.hosts.point(H2_ADDRESS)
 
-            print(f"\n== one small JSON request over HTTP/2, whole process ({args.small_runs} rounds, medians)")
+            small = ["--compressed", "-o", "/dev/null", f"{url}/meta/242855/1"]
+            print(f"\n== one small JSON request over HTTP/2, whole process, the CA alone "
+                  f"(SSL_CERT_FILE, --cacert; {args.small_runs} rounds, medians)")
             compare(runner, env, args.small_runs, {
                 "zelk read details": [zelk, "read", "details", "-p", "/242855/1"],
-                "curl --compressed": curl + ["--compressed", "-o", "/dev/null", f"{url}/meta/242855/1"]})
+                "curl --compressed": curl + small})
 
+            print(f"\n== one small JSON request over HTTP/2, whole process, system trust store "
+                  f"(/etc/ssl/certs, CA installed; {args.small_runs} rounds, medians)")
+            (directory / "trust").mkdir()
+            with TrustStore(directory / "trust") as store:
+                store.add(lab.ca_file, "installed")
+                system_env = {name: value for name, value in env.items() if name != "SSL_CERT_FILE"}
+                compare(runner, system_env, args.small_runs, {
+                    "zelk read details": [zelk, "read", "details", "-p", "/242855/1"],
+                    "curl --compressed": ["curl", "-s", "--fail-with-body"] + small})
+
+            if small_only:
+                return
             print(f"\n== a {args.answer_mib:g} MiB JSON answer (gzip): zelk read files (fetch, decode, print) "
                   f"vs curl (fetch only), {args.runs} rounds, medians")
             compare(runner, env, args.runs, {

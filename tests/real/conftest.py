@@ -42,7 +42,8 @@ class Result:
 
 @pytest.fixture
 def zelk(lab, tmp_path):
-    """Runs zelk trusting only the lab's CA, with no proxy unless the test gives one."""
+    """Runs zelk trusting only the lab's CA, with no proxy unless the test gives one;
+    a variable given as None is left out."""
     home = tmp_path / "home"
     home.mkdir()
 
@@ -50,6 +51,7 @@ def zelk(lab, tmp_path):
         e = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": str(home),
              "SSL_CERT_FILE": str(lab.ca_file)}
         e.update(env or {})
+        e = {name: value for name, value in e.items() if value is not None}
         proc = subprocess.run([str(ZELK), *args], env=e, cwd=cwd, capture_output=True, timeout=120)
         return Result(proc)
     return run

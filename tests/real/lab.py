@@ -14,9 +14,13 @@ Loopback listeners:
     127.0.0.1:3128 squid
     127.0.0.1:8888 tinyproxy, open
     127.0.0.1:8889 tinyproxy, with a user name and password
+
+TrustStore stands in for the system's trust store (/etc/ssl/certs) with a private
+copy, to which the lab's CA can be added the ways people add a CA of their own.
 """
 import datetime
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -371,3 +375,84 @@ class Lab:
             assert len(values) == len(LOG_FIELDS), line
             records.append(dict(zip(LOG_FIELDS, values)))
         return records
+
+
+SYSTEM_CERTS = Path("/etc/ssl/certs")
+BUNDLE_NAME = "ca-certificates.crt"
+
+
+class TrustStore:
+    """A private copy of the system's trust store, shown at /etc/ssl/certs (bind-mounted,
+    inside the namespace) for as long as the `with` block lasts. Holds what the system's
+    holds: the bundle ca-certificates.crt and the certificates under their hash names.
+
+    Ways to add a CA (`add`):
+        installed       a file in the directory, a hash link to it, and the bundle
+                        (what update-ca-certificates does)
+        bundle only     appended to the bundle alone (as often done by hand in images)
+        directory only  a file and its hash link, the bundle untouched
+        absent          nowhere
+    """
+
+    WAYS = ("installed", "bundle only", "directory only", "absent")
+
+    def __init__(self, directory):
+        self.path = Path(directory) / "certs"
+        # Symbolic links are kept as links: most point at the packaged certificates.
+        subprocess.run(["cp", "-a", str(SYSTEM_CERTS), str(self.path)], check=True)
+        self.bundle = self.path / BUNDLE_NAME
+        if self.bundle.is_symlink():
+            # Appending must never write through a link into the system's own file.
+            target = self.bundle.resolve()
+            self.bundle.unlink()
+            shutil.copyfile(target, self.bundle)
+        self.mounted = False
+
+    def __enter__(self):
+        subprocess.run(["mount", "--bind", str(self.path), str(SYSTEM_CERTS)], check=True)
+        self.mounted = True
+        return self
+
+    def __exit__(self, *exc):
+        if self.mounted:
+            subprocess.run(["umount", str(SYSTEM_CERTS)], check=True)
+            self.mounted = False
+
+    def add(self, ca_file, way):
+        """Adds the certificate(s) of PEM file `ca_file` in one of WAYS."""
+        if way not in self.WAYS:
+            raise ValueError(f"unknown way to add a CA: {way!r}")
+        if way in ("installed", "directory only"):
+            self.add_to_directory(ca_file)
+        if way in ("installed", "bundle only"):
+            self.add_to_bundle(ca_file)
+
+    def add_to_bundle(self, ca_file):
+        pem = Path(ca_file).read_bytes()
+        with open(self.bundle, "ab") as out:
+            out.write(pem if pem.endswith(b"\n") else pem + b"\n")
+
+    def add_to_directory(self, ca_file, name=None):
+        """Copies `ca_file` into the directory and links the next free HASH.N to it;
+        the link's path."""
+        ca_file = Path(ca_file)
+        target = self.path / (name or f"zelk-lab-{ca_file.stem}.pem")
+        if target.exists() or target.is_symlink():
+            raise FileExistsError(target)
+        shutil.copyfile(ca_file, target)
+        return self.link(target.name, subject_hash(ca_file))
+
+    def link(self, name, hash_name):
+        """Links the next free `hash_name`.N to file `name` of the directory."""
+        n = 0
+        while (self.path / f"{hash_name}.{n}").is_symlink() or (self.path / f"{hash_name}.{n}").exists():
+            n += 1
+        link = self.path / f"{hash_name}.{n}"
+        link.symlink_to(name)  # relative, as the system's own links
+        return link
+
+
+def subject_hash(pem_file):
+    """The name OpenSSL looks a certificate's subject up by in a hashed directory."""
+    return subprocess.run(["openssl", "x509", "-subject_hash", "-noout", "-in", str(pem_file)],
+                          check=True, capture_output=True, text=True).stdout.strip()
