@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_set>
+#include <set>
 
 #include "os/regular_file.h"
 
@@ -118,7 +118,9 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
   try {
     std::string pem;
     if (os::ReadRegularFile(AT_FDCWD, bundle.c_str(), kMaxRootsBytes, pem)) return false;
-    std::unordered_set<std::string> uncovered;
+    // An ordered set: the unordered containers call floor() from the maths
+    // library, which the program does not link.
+    std::set<std::string, std::less<>> uncovered;
     bool onlyCertificates = true;
     const bool whole = ForEachPemBlock(pem, [&](std::string_view label, std::string body) {
       onlyCertificates = onlyCertificates && label == "CERTIFICATE";
