@@ -65,33 +65,40 @@ void AppendDirectory(const std::string& directory, std::string& pem) noexcept {
   }
 }
 
-// Calls `take(label, body)` for each PEM block of `pem`, the body with its
-// blanks and line ends removed; false at a block that has no end line.
+// Calls `take(label, body)` for each PEM block of `pem`, the body as written
+// between the two marker lines; false at a block that has no end line.
 template <class Take>
 bool ForEachPemBlock(std::string_view pem, Take take) {
   constexpr std::string_view kBegin = "-----BEGIN ";
+  constexpr std::string_view kEnd = "-----END ";
   constexpr std::string_view kDashes = "-----";
   for (std::size_t at = pem.find(kBegin); at != std::string_view::npos; at = pem.find(kBegin, at)) {
     at += kBegin.size();
     const std::size_t labelEnd = pem.find(kDashes, at);
     if (labelEnd == std::string_view::npos) return false;
     const std::string_view label = pem.substr(at, labelEnd - at);
-    const std::string end = "-----END " + std::string(label) + "-----";
     const std::size_t bodyStart = labelEnd + kDashes.size();
-    const std::size_t bodyEnd = pem.find(end, bodyStart);
-    if (bodyEnd == std::string_view::npos) return false;
-    std::string body;
-    body.reserve(bodyEnd - bodyStart);
-    for (std::size_t i = bodyStart; i < bodyEnd;) {
-      const std::size_t run = pem.find_first_of(" \t\r\n", i);
-      const std::size_t stop = run < bodyEnd ? run : bodyEnd;
-      body.append(pem, i, stop - i);
-      i = stop + 1;
+    std::size_t bodyEnd = bodyStart;
+    for (;; bodyEnd += kEnd.size()) {
+      bodyEnd = pem.find(kEnd, bodyEnd);
+      if (bodyEnd == std::string_view::npos) return false;
+      const std::string_view rest = pem.substr(bodyEnd + kEnd.size());
+      if (rest.substr(0, label.size()) == label && rest.substr(label.size(), kDashes.size()) == kDashes) break;
     }
-    take(label, std::move(body));
-    at = bodyEnd + end.size();
+    take(label, pem.substr(bodyStart, bodyEnd - bodyStart));
+    at = bodyEnd + kEnd.size() + label.size() + kDashes.size();
   }
   return true;
+}
+
+// `body` without its blanks and line ends.
+std::string WithoutBlanks(std::string_view body) {
+  std::string kept;
+  kept.reserve(body.size());
+  for (char c : body) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') kept += c;
+  }
+  return kept;
 }
 
 // Whether `name` is how the TLS library names a certificate file in a hashed
@@ -118,30 +125,41 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
   try {
     std::string pem;
     if (os::ReadRegularFile(AT_FDCWD, bundle.c_str(), kMaxRootsBytes, pem)) return false;
-    // An ordered set: the unordered containers call floor() from the maths
-    // library, which the program does not link.
+    // Blocks are compared as written, which is how the system's tools copy
+    // them; only a block laid out otherwise (line length, line ends) needs
+    // its blanks removed. Ordered sets: the unordered containers call floor()
+    // from the maths library, which the program does not link.
     std::set<std::string, std::less<>> uncovered;
     bool onlyCertificates = true;
-    const bool whole = ForEachPemBlock(pem, [&](std::string_view label, std::string body) {
+    const bool whole = ForEachPemBlock(pem, [&](std::string_view label, std::string_view body) {
       onlyCertificates = onlyCertificates && label == "CERTIFICATE";
-      uncovered.insert(std::move(body));
+      uncovered.emplace(body);
     });
     if (!whole || !onlyCertificates || uncovered.empty()) return false;
 
     const auto listing = OpenDirectory(directory);
     if (!listing) return false;
+    std::set<std::string, std::less<>> otherLayouts;
     std::size_t read = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
       if (!IsHashName(entry->d_name)) continue;
       if (os::ReadRegularFile(::dirfd(listing.get()), entry->d_name, kMaxRootsBytes, pem)) continue;
       read += pem.size();
       if (read > kMaxRootsBytes) return false;
-      ForEachPemBlock(pem, [&](std::string_view label, const std::string& body) {
-        if (label == "CERTIFICATE") uncovered.erase(body);
+      ForEachPemBlock(pem, [&](std::string_view label, std::string_view body) {
+        if (label != "CERTIFICATE") return;
+        if (auto found = uncovered.find(body); found != uncovered.end()) {
+          uncovered.erase(found);
+        } else {
+          otherLayouts.insert(WithoutBlanks(body));
+        }
       });
       if (uncovered.empty()) return true;
     }
-    return false;
+    for (const std::string& body : uncovered) {
+      if (otherLayouts.find(WithoutBlanks(body)) == otherLayouts.end()) return false;
+    }
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
