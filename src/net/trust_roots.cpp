@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <new>
@@ -113,6 +114,14 @@ bool IsHashName(std::string_view name) {
   return true;
 }
 
+// Whether both paths name the same regular file, links followed.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::string_view Variable(const EnvLookup& env, const char* name) {
   const char* value = env(name);
   return value != nullptr ? value : "";
@@ -169,7 +178,8 @@ TrustRoots TrustRootsFromEnvironment(const EnvLookup& env, const DefaultRoots& d
   TrustRoots roots;
   const std::string_view file = Variable(env, "SSL_CERT_FILE");
   const std::string_view dirs = Variable(env, "SSL_CERT_DIR");
-  if (file.empty() && dirs.empty()) {
+  // SSL_CERT_FILE naming the default bundle itself asks for the defaults.
+  if (dirs.empty() && (file.empty() || IsSameFile(std::string(file), defaults.bundle))) {
     roots.dropsDefaultBundle = BundleCoveredByDirectory(defaults.bundle, defaults.directory);
     return roots;
   }

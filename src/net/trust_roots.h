@@ -4,7 +4,8 @@
 // in place of the system's directories.
 //
 // Contract:
-// - With neither variable set, the defaults stand. The default bundle is left
+// - With neither variable set, or SSL_CERT_FILE naming the default bundle
+//   itself and SSL_CERT_DIR unset, the defaults stand. The default bundle is left
 //   out only when every certificate in it is also in a hash-named file
 //   (8 lower-case hex digits, a dot, a number) of the default directory:
 //   the directory alone then trusts exactly what both together do, and the
@@ -12,7 +13,7 @@
 //   instead of parsing the whole bundle on every connection. A bundle that
 //   holds anything but certificate blocks, or that cannot be read whole, is
 //   kept.
-// - When either variable is set, the bundle (that file, or else the first
+// - Otherwise the bundle (the file SSL_CERT_FILE names, or else the first
 //   usable system bundle) and every file of the SSL_CERT_DIR directories
 //   are read into one PEM text, which replaces the default bundle; with
 //   SSL_CERT_DIR set it replaces the default directories too.

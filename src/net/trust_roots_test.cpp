@@ -127,9 +127,20 @@ TEST_F(TrustRootsTest, BundleIsDroppedOnlyWhenTheDirectoryHoldsAllOfIt) {
     const DefaultRoots defaults{bundle, (dir_ / "certs").string()};
     EXPECT_EQ(BundleCoveredByDirectory(defaults.bundle, defaults.directory), test.covered) << test.name;
     EXPECT_EQ(Roots({}, defaults).dropsDefaultBundle, test.covered) << test.name;
-    // Roots named in the environment replace the defaults; the bundle question does not arise.
-    EXPECT_FALSE(Roots({{"SSL_CERT_FILE", bundle}}, defaults).dropsDefaultBundle) << test.name;
+    // SSL_CERT_FILE naming the default bundle itself, through a link too, is no change.
+    fs::create_symlink(bundle, dir_ / "link.crt");
+    for (const std::string& file : {bundle, (dir_ / "link.crt").string()}) {
+      const TrustRoots same = Roots({{"SSL_CERT_FILE", file}}, defaults);
+      EXPECT_EQ(same.dropsDefaultBundle, test.covered) << test.name;
+      EXPECT_FALSE(same.replacesBundle) << test.name;
+    }
+    // Other roots named in the environment replace the defaults: the question does not arise.
+    const std::string copy = Write("copy.crt", test.bundle);
+    EXPECT_FALSE(Roots({{"SSL_CERT_FILE", copy}}, defaults).dropsDefaultBundle) << test.name;
+    EXPECT_TRUE(Roots({{"SSL_CERT_FILE", copy}}, defaults).replacesBundle) << test.name;
     EXPECT_FALSE(Roots({{"SSL_CERT_DIR", defaults.directory}}, defaults).dropsDefaultBundle) << test.name;
+    EXPECT_FALSE(Roots({{"SSL_CERT_FILE", bundle}, {"SSL_CERT_DIR", defaults.directory}}, defaults).dropsDefaultBundle)
+        << test.name;
   }
 }
 

@@ -56,13 +56,18 @@ CASES = [
 ]
 
 
+# SSL_CERT_FILE naming the system's own bundle asks for nothing else than the defaults.
+BUNDLE_NAMED = {"SSL_CERT_FILE": "/etc/ssl/certs/ca-certificates.crt", "SSL_CERT_DIR": None}
+
+
+@pytest.mark.parametrize("env", [SYSTEM_TRUST, BUNDLE_NAMED], ids=["defaults", "SSL_CERT_FILE=bundle"])
 @pytest.mark.parametrize("name,way,before,trusted", CASES, ids=[c[0] for c in CASES])
-def test_system_trust_store(lab, zelk, store, tmp_path, name, way, before, trusted):
+def test_system_trust_store(lab, zelk, store, tmp_path, name, way, before, trusted, env):
     if before:
         before(store, lab, tmp_path)
     store.add(lab.ca_file, way)
     mark = lab.mark()
-    result = zelk("read", "details", "-p", "/242855/1", env=SYSTEM_TRUST)
+    result = zelk("read", "details", "-p", "/242855/1", env=env)
     records = lab.requests_since(mark)
     if trusted:
         assert result.status == 0, result
