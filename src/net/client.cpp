@@ -232,21 +232,19 @@ void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& 
   easy.Set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   easy.Set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   easy.Set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  if (roots.replacesBundle || roots.dropsDefaultBundle) {
+    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    easy.Set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+  }
   if (roots.replacesBundle) {
     // The TLS library never opens the files named in the environment itself.
     curl_blob blob{const_cast<char*>(roots.pem.data()), roots.pem.size(), CURL_BLOB_COPY};
     easy.Set(CURLOPT_CAINFO_BLOB, &blob);
     easy.Set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
-    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    easy.Set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   }
   if (roots.replacesDirectories) {
     easy.Set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     easy.Set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  }
-  if (roots.dropsDefaultBundle) {
-    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    easy.Set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 #include <new>
-#include <string_view>
 #include <set>
+#include <string_view>
 
 #include "os/regular_file.h"
 
@@ -105,13 +105,8 @@ std::string WithoutBlanks(std::string_view body) {
 // Whether `name` is how the TLS library names a certificate file in a hashed
 // directory: eight lower-case hex digits, a dot and a decimal number.
 bool IsHashName(std::string_view name) {
-  if (name.size() < 10 || name[8] != '.') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool ok = i < 8 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == 8 || (c >= '0' && c <= '9');
-    if (!ok) return false;
-  }
-  return true;
+  return name.size() > 9 && name.find_first_not_of("0123456789abcdef") == 8 && name[8] == '.' &&
+         name.find_first_not_of("0123456789", 9) == std::string_view::npos;
 }
 
 // Whether both paths name the same regular file, links followed.

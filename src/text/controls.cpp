@@ -56,8 +56,9 @@ std::string EscapeControls(std::string_view text) {
 }
 
 std::string UnescapeControls(std::string_view escaped) {
-  auto hex = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  // The value of a lower-case hex digit, as EscapeControls writes them; npos for any other byte.
+  auto hex = [](char c) { return std::string_view(kHex).find(c); };
+  auto is_hex = [&hex](char c) { return hex(c) != std::string_view::npos; };
   std::string out;
   out.reserve(escaped.size());
   for (std::size_t i = 0; i < escaped.size(); ++i) {
