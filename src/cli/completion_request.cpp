@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "cli/flag_words.h"
 #include "cli/resolve.h"
 
 namespace cli {
@@ -19,37 +20,12 @@ struct LineState {
 // Reads `words` the way flag parsing will, without setting anything.
 LineState ScanWords(const Command& node, const Args& words) {
   LineState state;
-  for (const std::string& word : words) {
-    if (state.expects_value) {
-      state.expects_value = false;
-      continue;
-    }
-    if (state.after_terminator || word.size() < 2 || word[0] != '-') {
-      state.positional.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      state.after_terminator = true;
-      continue;
-    }
-    std::string_view body = std::string_view(word).substr(word[1] == '-' ? 2 : 1);
-    if (word[1] == '-') {
-      size_t eq = body.find('=');
-      const Flag* flag = node.FindFlag(body.substr(0, eq));
-      if (!flag) continue;
-      state.given.push_back(flag->name);
-      state.expects_value = eq == std::string_view::npos && flag->type == FlagType::kText;
-      continue;
-    }
-    for (size_t i = 0; i < body.size(); ++i) {
-      const Flag* flag = node.FindShorthand(body[i]);
-      if (!flag) break;
-      state.given.push_back(flag->name);
-      if (i + 1 < body.size() && body[i + 1] == '=') break;
-      if (flag->type == FlagType::kText) {
-        state.expects_value = i + 1 == body.size();
-        break;
-      }
+  for (const FlagToken& token : ReadFlagWords(node, words)) {
+    if (token.kind == FlagToken::kPositional) state.positional.push_back(words[token.word]);
+    if (token.kind == FlagToken::kTerminator) state.after_terminator = true;
+    if (token.kind == FlagToken::kFlag) {
+      state.given.push_back(token.flag->name);
+      state.expects_value = token.missing_value;
     }
   }
   return state;

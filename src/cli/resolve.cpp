@@ -1,5 +1,6 @@
 #include "cli/resolve.h"
 
+#include "cli/flag_words.h"
 #include "cli/help.h"
 #include "cli/quote.h"
 #include "cli/suggest.h"
@@ -8,32 +9,13 @@
 namespace cli {
 namespace {
 
-bool IsBoolLong(const Command& node, std::string_view name) {
-  const Flag* flag = node.FindFlag(name);
-  return flag && flag->type == FlagType::kBool;
-}
-
-bool IsBoolShort(const Command& node, char letter) {
-  const Flag* flag = node.FindShorthand(letter);
-  return flag && flag->type == FlagType::kBool;
-}
-
 // Index of the first word of `args` that stands in a command-word position,
 // or npos. Flags that take a value are taken to carry it in the next word.
 size_t FirstCandidate(const Command& node, const Args& args) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view w = args[i];
-    if (w == "--") return std::string::npos;
-    bool has_eq = w.find('=') != std::string_view::npos;
-    bool takes_value = (w.starts_with("--") && !has_eq && !IsBoolLong(node, w.substr(2))) ||
-                       (w.starts_with("-") && !has_eq && w.size() == 2 && !IsBoolShort(node, w[1]));
-    if (takes_value) {
-      if (args.size() - i - 1 <= 1) return std::string::npos;
-      ++i;
-      continue;
-    }
-    if (w.empty() || w[0] == '-') continue;
-    return i;
+  for (const FlagToken& token : ReadFlagWords(node, args, FlagReading::kResolve)) {
+    if (token.kind == FlagToken::kTerminator) break;
+    const std::string& word = args[token.word];
+    if (token.kind == FlagToken::kPositional && !word.empty() && word != "-") return token.word;
   }
   return std::string::npos;
 }
@@ -48,42 +30,16 @@ Error SetFlag(Flag& flag, std::string_view value) {
   return std::nullopt;
 }
 
-Error ParseLong(Command& node, const Args& words, size_t& i) {
-  std::string_view word = words[i];
-  std::string_view body = word.substr(2);
-  if (body.empty() || body[0] == '-' || body[0] == '=') {
-    return "bad flag syntax: " + text::EscapeControls(word);
+// The error for a flag token that cannot be set, or none.
+Error TokenError(const FlagToken& token, std::string_view word) {
+  auto at_letter = [&] { return QuoteLetter(token.name[0]) + " in -" + text::EscapeControls(token.group); };
+  if (token.kind == FlagToken::kBadSyntax) return "bad flag syntax: " + text::EscapeControls(word);
+  if (token.kind == FlagToken::kUnknownFlag) {
+    if (token.shorthand) return "unknown shorthand flag: " + at_letter();
+    return "unknown flag: --" + text::EscapeControls(token.name);
   }
-  size_t eq = body.find('=');
-  std::string_view name = body.substr(0, eq);
-  Flag* flag = node.FindFlag(name);
-  if (!flag) return "unknown flag: --" + text::EscapeControls(name);
-  if (eq != std::string_view::npos) return SetFlag(*flag, body.substr(eq + 1));
-  if (flag->type == FlagType::kBool) return SetFlag(*flag, "true");
-  if (i + 1 >= words.size()) return "flag needs an argument: " + text::EscapeControls(word);
-  return SetFlag(*flag, words[++i]);
-}
-
-Error ParseShorthands(Command& node, const Args& words, size_t& i) {
-  std::string_view group = std::string_view(words[i]).substr(1);
-  while (!group.empty()) {
-    char letter = group[0];
-    Flag* flag = node.FindShorthand(letter);
-    if (!flag) {
-      return "unknown shorthand flag: " + QuoteLetter(letter) + " in -" + text::EscapeControls(group);
-    }
-    if (group.size() > 1 && group[1] == '=') return SetFlag(*flag, group.substr(2));
-    if (flag->type == FlagType::kBool) {
-      if (Error e = SetFlag(*flag, "true")) return e;
-      group.remove_prefix(1);
-      continue;
-    }
-    if (group.size() > 1) return SetFlag(*flag, group.substr(1));
-    if (i + 1 >= words.size()) {
-      return "flag needs an argument: " + QuoteLetter(letter) + " in -" + text::EscapeControls(group);
-    }
-    return SetFlag(*flag, words[++i]);
-  }
+  if (token.missing_value)
+    return "flag needs an argument: " + (token.shorthand ? at_letter() : text::EscapeControls(word));
   return std::nullopt;
 }
 
@@ -111,18 +67,12 @@ Resolution Resolve(Command& root, const Args& args) {
 }
 
 Error ParseFlags(Command& node, const Args& words, Args& positional) {
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string_view word = words[i];
-    if (word == "--") {
-      positional.insert(positional.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
-      break;
+  for (const FlagToken& token : ReadFlagWords(node, words)) {
+    if (token.kind == FlagToken::kPositional) positional.push_back(words[token.word]);
+    if (Error e = TokenError(token, words[token.word])) return e;
+    if (token.kind == FlagToken::kFlag) {
+      if (Error e = SetFlag(*token.flag, token.value.value_or("true"))) return e;
     }
-    if (word.size() < 2 || word[0] != '-') {
-      positional.emplace_back(word);
-      continue;
-    }
-    Error e = word[1] == '-' ? ParseLong(node, words, i) : ParseShorthands(node, words, i);
-    if (e) return e;
   }
   return std::nullopt;
 }
