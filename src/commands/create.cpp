@@ -1,3 +1,4 @@
+#include <string>
 #include <utility>
 
 #include "commands/node.h"
@@ -15,30 +16,24 @@ cli::Command createDownloadCmd;
 
 namespace {
 
-cli::Error CreateDownload(cli::Command& cmd, const cli::Args&) {
-  const models::Command& record = models::CreateDownloadCmd;
-  if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
+void CreateDownload(cli::Command& cmd, const models::Command& record, const std::string& url) {
   std::string localPath = helpers::Settings().GetString("local-path");
-  auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/zip", "/bin");
-  if (!url) helpers::Fatalln(kInvalidRemotePath);
-  helpers::SaveResult saved = helpers::MakeGetRequestAndSaveBinary(*url, localPath);
+  helpers::SaveResult saved = helpers::MakeGetRequestAndSaveBinary(url, localPath);
   if (saved.error) helpers::Fatalln(*saved.error);
   json::Value payload = json::Value::Object();
   payload.Set("filename", saved.path);
   PrintResult(cmd, record, std::move(payload));
-  return std::nullopt;
 }
 
 }  // namespace
 
 void InitCreate() {
-  SetTexts(createCmd, models::CreateCmd);
-  SetTexts(createDownloadCmd, models::CreateDownloadCmd);
-  createDownloadCmd.run_e = CreateDownload;
-
-  rootCmd.AddCommand(createCmd);
-  helpers::AddSubCommands(createCmd, {&createDownloadCmd});
-  helpers::AddFlags(createDownloadCmd, models::CreateDownloadFlags);
+  AddGroup(createCmd, models::CreateCmd,
+           {
+               {createDownloadCmd, models::CreateDownloadCmd,
+                PathAddressed(models::CreateDownloadCmd, {"/zip", "/bin", kInvalidRemotePath}, CreateDownload), nullptr,
+                &models::CreateDownloadFlags},
+           });
 }
 
 }  // namespace commands

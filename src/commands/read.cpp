@@ -1,9 +1,10 @@
+#include <string>
+
 #include "commands/node.h"
 #include "commands/result.h"
 #include "commands/root.h"
 #include "helpers/http.h"
 #include "helpers/json.h"
-#include "helpers/log.h"
 #include "helpers/settings.h"
 #include "models/flag.h"
 
@@ -16,22 +17,11 @@ cli::Command readModelsCmd;
 
 namespace {
 
-cli::Error ReadDetails(cli::Command& cmd, const cli::Args&) {
-  const models::Command& record = models::ReadDetailsCmd;
-  if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
-  auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/meta", "");
-  if (!url) helpers::Fatalln("invalid remote-path (/{itemId}/{categoryId}");
-  FetchAndPrint(cmd, record, *url, helpers::UnmarshalJSONToMap);
-  return std::nullopt;
-}
+// Fatal message of read details for a remote path without a leading "/".
+constexpr std::string_view kInvalidDetailsPath = "invalid remote-path (/{itemId}/{categoryId}";
 
-cli::Error ReadFiles(cli::Command& cmd, const cli::Args&) {
-  const models::Command& record = models::ReadFilesCmd;
-  if (cli::Error error = helpers::BindAndCheckFlags(cmd, record.RequiredFlags)) return error;
-  auto url = helpers::RemotePathAddress(helpers::Settings().GetString("remote-path"), "/entries", "/entry");
-  if (!url) helpers::Fatalln(kInvalidRemotePath);
-  FetchAndPrint(cmd, record, *url, helpers::UnmarshalJSONToMap);
-  return std::nullopt;
+void FetchObject(cli::Command& cmd, const models::Command& record, const std::string& url) {
+  FetchAndPrint(cmd, record, url, helpers::UnmarshalJSONToMap);
 }
 
 cli::Error ReadModels(cli::Command& cmd, const cli::Args&) {
@@ -49,19 +39,16 @@ cli::Error ReadModels(cli::Command& cmd, const cli::Args&) {
 }  // namespace
 
 void InitRead() {
-  SetTexts(readCmd, models::ReadCmd);
-  SetTexts(readDetailsCmd, models::ReadDetailsCmd);
-  SetTexts(readFilesCmd, models::ReadFilesCmd);
-  SetTexts(readModelsCmd, models::ReadModelsCmd);
-  readDetailsCmd.run_e = ReadDetails;
-  readFilesCmd.run_e = ReadFiles;
-  readModelsCmd.run_e = ReadModels;
-
-  rootCmd.AddCommand(readCmd);
-  helpers::AddSubCommands(readCmd, {&readDetailsCmd, &readFilesCmd, &readModelsCmd});
-  helpers::AddFlags(readDetailsCmd, models::ReadDetailsFlags);
-  helpers::AddFlags(readFilesCmd, models::ReadFilesFlags);
-  helpers::AddFlags(readModelsCmd, models::ReadModelsFlags);
+  AddGroup(readCmd, models::ReadCmd,
+           {
+               {readDetailsCmd, models::ReadDetailsCmd,
+                PathAddressed(models::ReadDetailsCmd, {"/meta", "", kInvalidDetailsPath}, FetchObject), nullptr,
+                &models::ReadDetailsFlags},
+               {readFilesCmd, models::ReadFilesCmd,
+                PathAddressed(models::ReadFilesCmd, {"/entries", "/entry", kInvalidRemotePath}, FetchObject), nullptr,
+                &models::ReadFilesFlags},
+               {readModelsCmd, models::ReadModelsCmd, ReadModels, nullptr, &models::ReadModelsFlags},
+           });
 }
 
 }  // namespace commands

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "commands/node.h"
 #include "commands/result.h"
 #include "commands/root.h"
@@ -25,13 +27,7 @@ cli::Error RunFilter(cli::Command& cmd, const cli::Args&) {
 }  // namespace
 
 void InitRun() {
-  SetTexts(runCmd, models::RunCmd);
-  SetTexts(runFilterCmd, models::RunFilterCmd);
-  runFilterCmd.run_e = RunFilter;
-
-  rootCmd.AddCommand(runCmd);
-  helpers::AddSubCommands(runCmd, {&runFilterCmd});
-  helpers::AddFlags(runFilterCmd, models::RunFilterFlags);
+  AddGroup(runCmd, models::RunCmd, {{runFilterCmd, models::RunFilterCmd, RunFilter, nullptr, &models::RunFilterFlags}});
 }
 
 }  // namespace commands

@@ -38,15 +38,11 @@ void VersionCli(cli::Command& cmd, const cli::Args&) {
 }  // namespace
 
 void InitVersion() {
-  SetTexts(versionCmd, models::VersionCmd);
-  SetTexts(versionApiCmd, models::VersionApiCmd);
-  SetTexts(versionCliCmd, models::VersionCliCmd);
-  versionApiCmd.run_e = VersionApi;
-  versionCliCmd.run = VersionCli;
-
-  rootCmd.AddCommand(versionCmd);
-  helpers::AddSubCommands(versionCmd, {&versionApiCmd, &versionCliCmd});
-  helpers::AddFlags(versionApiCmd, models::VersionApiFlags);
+  AddGroup(versionCmd, models::VersionCmd,
+           {
+               {versionApiCmd, models::VersionApiCmd, VersionApi, nullptr, &models::VersionApiFlags},
+               {versionCliCmd, models::VersionCliCmd, nullptr, VersionCli},
+           });
 }
 
 }  // namespace commands

@@ -5,7 +5,7 @@
 
 namespace helpers {
 
-void AddSubCommands(cli::Command& parentCmd, std::initializer_list<cli::Command*> subCommands) {
+void AddSubCommands(cli::Command& parentCmd, std::span<cli::Command* const> subCommands) {
   for (cli::Command* child : subCommands) parentCmd.AddCommand(*child);
 }
 

@@ -3,7 +3,6 @@
 // binding with the required-option check, and the result envelope.
 #pragma once
 
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,7 +16,7 @@
 namespace helpers {
 
 // Attaches each child to the parent, in argument order.
-void AddSubCommands(cli::Command& parentCmd, std::initializer_list<cli::Command*> subCommands);
+void AddSubCommands(cli::Command& parentCmd, std::span<cli::Command* const> subCommands);
 
 // Registers each record of the table, in order, as a local text flag of the node.
 void AddFlags(cli::Command& cmd, models::FlagTable flags);
