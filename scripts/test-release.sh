@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${ZELK_JOBS:-$(nproc)}  # scripts/test.sh passes its job cap
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 summary=()

@@ -1,16 +1,46 @@
 #!/usr/bin/env bash
-# Checks the C++ sources' format, builds zelk and runs every test: unit tests and the end-to-end suite on a
-# plain build and on an ASan+UBSan build, the plain build against real servers
-# (nginx, squid, tinyproxy), each fuzz target briefly from its seed corpus, and
-# the end-to-end suite against the armhf build under qemu; then the release
-# checks (lintian, reproducible package, source tarball, installation).
-# Usage: scripts/test.sh
+# Checks the C++ sources' format, builds zelk and runs its tests, in stages:
+#   format   every C++ source as .clang-format has it
+#   plain    Release build: unit tests and the end-to-end suite
+#   real     the plain build against real servers (nginx, squid, tinyproxy)
+#   asan     ASan+UBSan build: unit tests and the end-to-end suite
+#   fuzz     each fuzz target briefly from its seed corpus (ZELK_FUZZ_SECONDS, 10 by default)
+#   arm      the armhf build: its packages, and the end-to-end suite under qemu
+#   release  source tarball, reproducible package, installation
+# With no stage named, every stage runs in this order, as CI runs it; named
+# stages run in this order too, whatever order they are given in. A stage that
+# needs the plain build (real, release) builds it first when plain is not run.
+# Usage: scripts/test.sh [-j N] [STAGE...]
+#   -j N   at most N jobs at once for builds and tests (default: the number of cores)
+# Examples: scripts/test.sh plain        scripts/test.sh -j 1 format plain real
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/setup.sh --arm
 
+all_stages=(format plain real asan fuzz arm release)
+usage() { echo "usage: $0 [-j N] [${all_stages[*]}]..." >&2; exit 2; }
 jobs=$(nproc)
+declare -A wanted=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    -j) [[ $# -ge 2 ]] || usage; jobs=$2; shift 2 ;;
+    -j*) jobs=${1#-j}; shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *)
+      [[ " ${all_stages[*]} " == *" $1 "* ]] || { echo "unknown stage: $1" >&2; usage; }
+      wanted[$1]=1; shift ;;
+  esac
+done
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "the job cap is a positive number: $jobs" >&2; usage; }
+if [[ ${#wanted[@]} -eq 0 ]]; then
+  for stage in "${all_stages[@]}"; do wanted[$stage]=1; done
+fi
+wants() { [[ -n ${wanted[$1]:-} ]]; }
+# The cap reaches every build and test run, the helper scripts' included.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs ZELK_JOBS=$jobs
+
+if wants arm; then scripts/setup.sh --arm; else scripts/setup.sh; fi
+
 summary=()
 note() { summary+=("$1"); }
 
@@ -38,42 +68,66 @@ script_stage() {  # script_stage <title> <summary prefix> <command...>: its last
   rm -f "$log"
 }
 
-echo "== format"
-scripts/format.sh --check
-note "format: every C++ source as .clang-format has it"
+plain_built=false
+build_plain() {
+  $plain_built && return
+  echo "== plain build"
+  configure build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j "$jobs"
+  plain_built=true
+}
 
-echo "== plain build"
-configure build -DCMAKE_BUILD_TYPE=Release
-cmake --build build
-unit_and_e2e plain build
+if wants format; then
+  echo "== format"
+  scripts/format.sh --check
+  note "format: every C++ source as .clang-format has it"
+fi
 
-script_stage "real servers: nginx, squid and tinyproxy" "real servers: " tests/real/run.sh build/src/zelk
+if wants plain; then
+  build_plain
+  unit_and_e2e plain build
+fi
 
-echo "== ASan+UBSan build"
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON
-cmake --build build-asan
-# ZELK_SANITIZED: the e2e suite skips what cannot run under ASan (address-space limits).
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ZELK_SANITIZED=1 unit_and_e2e sanitized build-asan
+if wants real; then
+  build_plain
+  script_stage "real servers: nginx, squid and tinyproxy" "real servers: " tests/real/run.sh build/src/zelk
+fi
 
-echo "== fuzz targets"
-configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_TESTS=OFF \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build-fuzz
-fuzz_seconds=${ZELK_FUZZ_SECONDS:-10}
-fuzzed=0
-for target in $(find build-fuzz -type f -name '*_fuzz' -perm -u+x | sort); do
-  name=$(basename "$target")
-  corpus=$(mktemp -d)
-  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
-  echo "-- $name (${fuzz_seconds}s)"
-  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -2
-  rm -rf "$corpus"
-  fuzzed=$((fuzzed + 1))
-done
-note "fuzz: $fuzzed targets ran ${fuzz_seconds}s each without a finding"
+if wants asan; then
+  echo "== ASan+UBSan build"
+  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON
+  cmake --build build-asan -j "$jobs"
+  # ZELK_SANITIZED: the e2e suite skips what cannot run under ASan (address-space limits).
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ZELK_SANITIZED=1 unit_and_e2e sanitized build-asan
+fi
 
-script_stage "armhf build under qemu" "armhf e2e: " scripts/test-arm.sh
-script_stage "release: source tarball, reproducible package, installation" "" scripts/test-release.sh
+if wants fuzz; then
+  echo "== fuzz targets"
+  configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_TESTS=OFF \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  cmake --build build-fuzz -j "$jobs"
+  fuzz_seconds=${ZELK_FUZZ_SECONDS:-10}
+  fuzzed=0
+  for target in $(find build-fuzz -type f -name '*_fuzz' -perm -u+x | sort); do
+    name=$(basename "$target")
+    corpus=$(mktemp -d)
+    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    echo "-- $name (${fuzz_seconds}s)"
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -2
+    rm -rf "$corpus"
+    fuzzed=$((fuzzed + 1))
+  done
+  note "fuzz: $fuzzed targets ran ${fuzz_seconds}s each without a finding"
+fi
+
+if wants arm; then
+  script_stage "armhf build under qemu" "armhf e2e: " scripts/test-arm.sh
+fi
+
+if wants release; then
+  build_plain
+  script_stage "release: source tarball, reproducible package, installation" "" scripts/test-release.sh
+fi
 
 echo
 echo "== summary"
