@@ -5,25 +5,27 @@
 # hyperfine run, and prints the ratios to the bare C program. With --arm, every
 # program is an armhf build run under qemu-user (the bare ones are cross-compiled
 # the same way). The binary's sizes are printed as well.
-# Usage: bench/startup.sh [--arm] [path/to/zelk]
+# The bare programs (bench/startup/) are built with the tree, beside the zelk given.
+# Usage: bench/startup.sh [--arm] [path/to/zelk]   (ZELK_BENCH_RUNS=N sets the number of runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arm=false
 if [[ "${1:-}" == "--arm" ]]; then arm=true; shift; fi
 if $arm; then
-  cc=arm-linux-gnueabihf-gcc cxx=arm-linux-gnueabihf-g++ strip=arm-linux-gnueabihf-strip
-  run="qemu-arm -L / " runs=60 warmup=5
+  strip=arm-linux-gnueabihf-strip run="qemu-arm -L / " runs=${ZELK_BENCH_RUNS:-60} warmup=5
   zelk=$(realpath "${1:-build-arm/src/zelk}")
 else
-  cc=gcc cxx=g++ strip=strip run="" runs=300 warmup=20
+  strip=strip run="" runs=${ZELK_BENCH_RUNS:-300} warmup=20
   zelk=$(realpath "${1:-build/src/zelk}")
 fi
+bench=$(dirname "$(dirname "$zelk")")/bench
+for bare in bench_bare_c bench_bare_cxx; do
+  [[ -x $bench/$bare ]] || { echo "$bench/$bare is missing: build the tree (cmake --build) first" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' > "$work/bare-c.c"
-printf '#include <iostream>\nint main() { std::cout << "hello\\n"; }\n' > "$work/bare-c++.cpp"
-"$cc" -O2 -o "$work/bare-c" "$work/bare-c.c"
-"$cxx" -O2 -std=c++20 -o "$work/bare-c++" "$work/bare-c++.cpp"
+ln -s "$bench/bench_bare_c" "$work/bare-c"
+ln -s "$bench/bench_bare_cxx" "$work/bare-c++"
 export HOME="$work"
 hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$work/r.json" \
   "$run$work/bare-c" "$run$work/bare-c++" "$run$zelk --help" "$run$zelk version cli" \

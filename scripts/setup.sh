@@ -9,7 +9,7 @@ base=(cmake ninja-build g++ pkg-config
       python3 python3-pytest python3-cryptography
       clang-14 libclang-rt-14-dev clang-format-14
       bash bash-completion zsh fish
-      hyperfine jq curl ca-certificates man-db file dpkg-dev
+      hyperfine jq bc time curl ca-certificates man-db file dpkg-dev
       nginx-light squid tinyproxy util-linux iproute2 git lintian)
 arm=(g++-arm-linux-gnueabihf qemu-user
      libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf)

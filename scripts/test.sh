@@ -2,14 +2,17 @@
 # Checks the C++ sources' format, builds zelk and runs its tests, in stages:
 #   format   every C++ source as .clang-format has it
 #   plain    Release build: unit tests and the end-to-end suite
+#   bench    each benchmark script once at a tiny size, on the plain build (figures
+#            only: it fails when a benchmark no longer builds or runs)
 #   real     the plain build against real servers (nginx, squid, tinyproxy)
 #   asan     ASan+UBSan build: unit tests and the end-to-end suite
 #   fuzz     each fuzz target briefly from its seed corpus (ZELK_FUZZ_SECONDS, 10 by default)
-#   arm      the armhf build: its packages, and the end-to-end suite under qemu
+#   arm      the armhf build: its packages, the end-to-end suite and the start-up
+#            benchmark (tiny) under qemu
 #   release  source tarball, reproducible package, installation
 # With no stage named, every stage runs in this order, as CI runs it; named
 # stages run in this order too, whatever order they are given in. A stage that
-# needs the plain build (real, release) builds it first when plain is not run.
+# needs the plain build (bench, real, release) builds it first when plain is not run.
 # Usage: scripts/test.sh [-j N] [STAGE...]
 #   -j N   at most N jobs at once for builds and tests (default: the number of cores)
 # Examples: scripts/test.sh plain        scripts/test.sh -j 1 format plain real
@@ -17,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-all_stages=(format plain real asan fuzz arm release)
+all_stages=(format plain bench real asan fuzz arm release)
 usage() { echo "usage: $0 [-j N] [${all_stages[*]}]..." >&2; exit 2; }
 jobs=$(nproc)
 declare -A wanted=()
@@ -88,6 +91,15 @@ if wants plain; then
   unit_and_e2e plain build
 fi
 
+if wants bench; then
+  build_plain
+  echo "== benchmarks, once at a tiny size"
+  ZELK_BENCH_ROUNDS=1 bench/json/run.sh 1
+  ZELK_BENCH_RUNS=3 bench/startup.sh
+  /usr/bin/python3 bench/http/bench.py --size-mib 1 --runs 1 --small-runs 1 --answer-mib 1
+  note "bench: bench/json/run.sh, bench/startup.sh and bench/http/bench.py ran at a tiny size"
+fi
+
 if wants real; then
   build_plain
   script_stage "real servers: nginx, squid and tinyproxy" "real servers: " tests/real/run.sh build/src/zelk
@@ -122,6 +134,7 @@ fi
 
 if wants arm; then
   script_stage "armhf build under qemu" "armhf e2e: " scripts/test-arm.sh
+  ZELK_BENCH_RUNS=3 bench/startup-arm.sh
 fi
 
 if wants release; then

@@ -18,6 +18,7 @@ over loopback with TLS and a throwaway CA):
 Start-up alone is measured by bench/startup.sh. Prints figures only (medians). Usage:
     python3 bench/http/bench.py [--zelk build/src/zelk] [--size-mib 1024] [--runs 3]
                                 [--small-runs 40] [--answer-mib 100] [--only small]
+                                [--maxrss build/bench/bench_maxrss]
 """
 import argparse
 import os
@@ -31,36 +32,12 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "real"))
 
-# Runs a command in a fresh fork and writes its peak RSS (KiB) and CPU time to a file:
-# measuring from Python directly would count the Python process's own pages.
-MAXRSS_SOURCE = r"""
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cstdio>
-int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  pid_t pid = fork();
-  if (pid == 0) { execvp(argv[2], argv + 2); _exit(127); }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (FILE* out = std::fopen(argv[1], "w")) { std::fprintf(out, "%ld %.6f\n", usage.ru_maxrss, cpu); std::fclose(out); }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-"""
-
-
 class Runner:
-    def __init__(self, directory):
-        self.directory = Path(directory)
-        source = self.directory / "maxrss.cpp"
-        source.write_text(MAXRSS_SOURCE)
-        self.helper = str(self.directory / "maxrss")
-        subprocess.run(["c++", "-O2", "-o", self.helper, str(source)], check=True)
-        self.report = self.directory / "maxrss.txt"
+    """Runs commands through bench_maxrss (bench/http/maxrss.cpp, built with the tree)."""
+
+    def __init__(self, directory, helper):
+        self.helper = str(helper)
+        self.report = Path(directory) / "maxrss.txt"
 
     def timed(self, argv, env):
         """Runs a process; (wall seconds, peak RSS in KiB, CPU seconds)."""
@@ -109,13 +86,17 @@ def main():
     parser.add_argument("--small-runs", type=int, default=40)
     parser.add_argument("--answer-mib", type=float, default=100)
     parser.add_argument("--only", choices=["small"], help="run only the small-request cases")
+    parser.add_argument("--maxrss", help="the bench_maxrss program (default: in the build of --zelk)")
     args = parser.parse_args()
     zelk = str(Path(args.zelk).resolve())
+    maxrss = Path(args.maxrss or Path(zelk).parents[1] / "bench" / "bench_maxrss").resolve()
+    if not maxrss.is_file():
+        raise SystemExit(f"{maxrss} is missing: build the tree (cmake --build) first")
 
     if os.environ.get("ZELK_REAL_NAMESPACE") != "1":
         namespace = ROOT / "tests" / "real" / "namespace.sh"
-        status = subprocess.run([str(namespace), "/usr/bin/python3", __file__, "--zelk", zelk,
-                                 *sys.argv[1:]]).returncode
+        status = subprocess.run([str(namespace), "/usr/bin/python3", __file__, *sys.argv[1:], "--zelk", zelk,
+                                 "--maxrss", str(maxrss)]).returncode
         sys.exit(0 if status == 77 else status)
 
     from lab import BASE, DOWNLOAD_NAME, H1_ADDRESS, H2_ADDRESS, ORIGIN_HOST, Lab, TrustStore
@@ -133,7 +114,7 @@ def main():
                 answer.parent.mkdir(parents=True)
                 subprocess.run([sys.executable, str(ROOT / "bench" / "json" / "generate.py"), str(answer),
                                 str(args.answer_mib)], check=True, stdout=subprocess.DEVNULL)
-            runner = Runner(directory)
+            runner = Runner(directory, maxrss)
             home = directory / "home"
             home.mkdir()
             out = directory / "out"

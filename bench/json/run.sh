@@ -9,18 +9,23 @@
 # machines whose host takes back memory freed by the guest after a few
 # seconds: memory touched for the first time then costs the kernel about
 # 1.5 ms per MB, and in turns every tool meets such memory.
+# The bench program (roundtrip.cpp) is built with the tree: this script brings it
+# up to date in the build directory first.
 # Usage: bench/json/run.sh [SIZE_MB]   (ZELK_BENCH_ANSWER=FILE uses a ready answer,
-#        ZELK_BENCH_ROUNDS=N sets the number of rounds, 3 by default)
+#        ZELK_BENCH_ROUNDS=N sets the number of rounds, 3 by default,
+#        ZELK_BUILD_DIR=DIR the configured build directory, build by default)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 size_mb=${1:-100}
 rounds=${ZELK_BENCH_ROUNDS:-3}
+build=${ZELK_BUILD_DIR:-build}
+[[ -f $build/CMakeCache.txt ]] || { echo "no configured build in $build (scripts/build.sh makes one)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "building the bench program (g++ -O2)"
-g++ -std=c++20 -O2 -DNDEBUG -Isrc $(ls src/mem/*.cpp src/json/*.cpp | grep -v _test.cpp) \
-  src/helpers/json.cpp src/helpers/log.cpp bench/json/roundtrip.cpp -o "$work/roundtrip"
+echo "building the bench program (json_roundtrip_bench in $build)"
+cmake --build "$build" --target json_roundtrip_bench >/dev/null
+ln -s "$(realpath "$build/bench/json/json_roundtrip_bench")" "$work/roundtrip"
 
 if [ -n "${ZELK_BENCH_ANSWER:-}" ]; then
   cp "$ZELK_BENCH_ANSWER" "$work/answer.json"  # a ready answer, to save the generation
@@ -110,6 +115,7 @@ import json, sys
 a = json.load(open(sys.argv[1], encoding="utf-8"), parse_int=float)
 b = json.load(open(sys.argv[2], encoding="utf-8"), parse_int=float)
 print("\nzelk output holds the same data:", "yes" if a == b else "NO")
+sys.exit(0 if a == b else 1)
 PY
 echo "(uptime: $(uptime | sed 's/.*load/load/'))"
 echo "targets: zelk >= 10x faster than jq, >= 3x faster than python, peak <= 4x the answer"
