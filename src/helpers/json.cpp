@@ -13,6 +13,17 @@
 
 namespace helpers {
 
+namespace {
+
+// Whether an answer that decoded to null is the literal null: a number too
+// large for a double decodes to null as well, and is still a number.
+bool IsNullLiteral(std::string_view jsonStr) {
+  const std::size_t first = jsonStr.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && jsonStr[first] == 'n';
+}
+
+}  // namespace
+
 void MarshalAndPrint(const json::Value& data, bool silent) {
   const json::Encoded line = json::Write(data, "\n");
   if (!line.ok()) Fatal(line.error());
@@ -24,7 +35,7 @@ json::Value UnmarshalJSONToMap(std::string_view jsonStr) {
   std::optional<json::Value> value = json::Parse(jsonStr);
   if (!value) return json::Value::Object();
   if (value->IsObject()) return std::move(*value);
-  if (value->IsNull()) return json::Value::AbsentObject();
+  if (value->IsNull() && IsNullLiteral(jsonStr)) return json::Value::AbsentObject();
   return json::Value::Object();
 }
 

@@ -89,13 +89,19 @@ def test_run_filter_empty_result_line(zelk, service):
     (json_answer('[{"a":1}]'), "{}"),
     (json_answer('{"b":[1,2],"a":{"c":null}}'), '{"a":{"c":null},"b":[1,2]}'),
     (Answer(body=b""), "{}"),
+    # A number too large for a double is still a number: the map stays empty.
+    (json_answer("1e400"), "{}"),
+    (json_answer("-1e400"), "{}"),
+    (json_answer(" 1e999 "), "{}"),
+    (json_answer("1e308"), "{}"),
 ])
-def test_read_details_decodes_a_map(zelk, service, answer, body):
-    service.answer(answer)
-    result = zelk("read", "details", "-p", "/1/2", env=service.env())
-    assert result.status == 0, result
-    assert result.out == (b'{"command":{"options":{"remote-path":"/1/2"},"query":["read","details"]},'
-                          b'"result":{"body":' + body.encode() + b',"status":"done"}}\n')
+def test_read_commands_decode_a_map(zelk, service, answer, body):
+    for leaf in ("details", "files"):
+        service.answer(answer)
+        result = zelk("read", leaf, "-p", "/1/2", env=service.env())
+        assert result.status == 0, result
+        assert result.out == (b'{"command":{"options":{"remote-path":"/1/2"},"query":["read","' + leaf.encode() +
+                              b'"]},"result":{"body":' + body.encode() + b',"status":"done"}}\n')
 
 
 @pytest.mark.parametrize("answer,body", [
