@@ -38,7 +38,6 @@ const ZlibApi* LoadZlib(std::string& error) {
 }
 
 constexpr int kGzipWindow = 16 + MAX_WBITS;
-constexpr size_t kOutputSize = 64 * 1024;
 
 }  // namespace
 

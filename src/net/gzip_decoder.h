@@ -2,6 +2,7 @@
 // output buffer; zlib is loaded on first use.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,9 @@ namespace net {
 
 class GzipDecoder {
  public:
+  // The size of the output buffer: no decoded piece is longer.
+  static constexpr std::size_t kOutputSize = 64 * 1024;
+
   // Receives each piece of decoded content; an error stops decoding.
   using Output = std::function<std::optional<std::string>(std::string_view)>;
 

@@ -3,42 +3,80 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace net {
 namespace {
 
-std::string Gzip(const std::string& data) {
+// The gzip stream of `data`. With `runSize`, the compressor flushes after
+// each run of that many bytes, and the stream offset after each flush goes
+// to `flushes`: the stream up to a flush inflates to exactly the runs before it.
+std::string Gzip(std::string_view data, int level = Z_BEST_SPEED, size_t runSize = 0,
+                 std::vector<size_t>* flushes = nullptr) {
   z_stream stream{};
-  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
+  deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  if (runSize == 0) runSize = data.size() + 1;
+  std::string out(deflateBound(&stream, data.size()) + 64 * (data.size() / runSize + 2), '\0');
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
+  for (size_t at = 0;; at += runSize) {
+    std::string_view run = data.substr(std::min(at, data.size()), runSize);
+    bool last = at + runSize >= data.size();
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(run.data()));
+    stream.avail_in = static_cast<uInt>(run.size());
+    deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    EXPECT_EQ(stream.avail_in, 0u);
+    if (last) break;
+    if (flushes != nullptr) flushes->push_back(stream.total_out);
+  }
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return out;
 }
 
+// `size` bytes of JSON-like records that repeat with a long period: a
+// stream many times smaller than its content, but not trivially so.
+std::string Records(size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) {
+    text += "{\"id\":" + std::to_string(i * i % 97) + ",\"name\":\"file-" + std::to_string(i % 7) + ".bin\"},";
+  }
+  text.resize(size);
+  return text;
+}
+
 struct Decoded {
   std::string content;
   std::optional<std::string> error;
+  size_t largestPiece = 0;
 };
 
-// Feeds the stream in pieces of `step` bytes.
-Decoded Decode(const std::string& stream, size_t step) {
+// Feeds the stream cut at the ascending offsets `cuts`, then finishes it
+// (unless `finish` is false).
+Decoded DecodeCut(std::string_view stream, const std::vector<size_t>& cuts, bool finish = true) {
   Decoded result;
   GzipDecoder decoder([&](std::string_view piece) -> std::optional<std::string> {
     result.content.append(piece);
+    result.largestPiece = std::max(result.largestPiece, piece.size());
     return std::nullopt;
   });
-  for (size_t at = 0; at < stream.size() && !result.error; at += step) {
-    result.error = decoder.Feed(std::string_view(stream).substr(at, step));
+  size_t from = 0;
+  for (size_t cut : cuts) {
+    if (!result.error) result.error = decoder.Feed(stream.substr(from, cut - from));
+    from = cut;
   }
-  if (!result.error) result.error = decoder.Finish();
+  if (!result.error) result.error = decoder.Feed(stream.substr(from));
+  if (!result.error && finish) result.error = decoder.Finish();
   return result;
+}
+
+// Feeds the stream in pieces of `step` bytes.
+Decoded Decode(std::string_view stream, size_t step) {
+  std::vector<size_t> cuts;
+  for (size_t at = step; at < stream.size(); at += step) cuts.push_back(at);
+  return DecodeCut(stream, cuts);
 }
 
 TEST(GzipDecoder, DecodesWholeAndPiecewise) {
@@ -52,10 +90,54 @@ TEST(GzipDecoder, DecodesWholeAndPiecewise) {
   }
 }
 
+// Pieces of the stream that inflate to exactly one output buffer each, and
+// streams whose whole content fills the buffer exactly, once or more.
+TEST(GzipDecoder, DecodesPiecesThatExactlyFillTheOutputBuffer) {
+  constexpr size_t kFill = GzipDecoder::kOutputSize;
+  for (size_t size : {kFill, 2 * kFill, 3 * kFill, kFill - 1, kFill + 1, 2 * kFill + 1}) {
+    SCOPED_TRACE(size);
+    const std::string data = Records(size);
+    std::vector<size_t> flushes;
+    const std::string stream = Gzip(data, Z_DEFAULT_COMPRESSION, kFill, &flushes);
+    ASSERT_EQ(flushes.size(), (size - 1) / kFill);
+    for (const std::vector<size_t>& cuts : {flushes, std::vector<size_t>{}}) {
+      Decoded decoded = DecodeCut(stream, cuts);
+      EXPECT_FALSE(decoded.error) << *decoded.error;
+      EXPECT_EQ(decoded.content, data);
+      EXPECT_EQ(decoded.largestPiece, std::min(size, kFill));
+    }
+  }
+}
+
+// A stream larger than the output buffer, cut in two at every point: each
+// whole stream decodes, and each first piece alone is an unfinished stream.
+TEST(GzipDecoder, DecodesAStreamCutAtEveryPoint) {
+  const std::string data = Records(2 * GzipDecoder::kOutputSize + 12345);
+  const std::string stream = Gzip(data, Z_BEST_COMPRESSION);
+  ASSERT_LT(stream.size(), 4000u);  // keeps the loop short
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    Decoded decoded = DecodeCut(stream, {cut});
+    ASSERT_FALSE(decoded.error) << cut << ": " << *decoded.error;
+    ASSERT_EQ(decoded.content, data) << cut;
+    if (cut == 0 || cut == stream.size()) continue;
+    Decoded partial = DecodeCut(stream.substr(0, cut), {});
+    ASSERT_TRUE(partial.error.has_value()) << cut;
+    ASSERT_EQ(partial.content, data.substr(0, partial.content.size())) << cut;
+  }
+  for (size_t step = 1; step <= 64; ++step) {
+    Decoded decoded = Decode(stream, step);
+    ASSERT_FALSE(decoded.error) << step << ": " << *decoded.error;
+    ASSERT_EQ(decoded.content, data) << step;
+  }
+}
+
 TEST(GzipDecoder, DecodesConcatenatedMembersAndEmptyStreams) {
-  Decoded decoded = Decode(Gzip("one,") + Gzip("two"), 3);
-  EXPECT_FALSE(decoded.error);
-  EXPECT_EQ(decoded.content, "one,two");
+  const std::string members = Gzip("one,") + Gzip("two");
+  for (size_t cut = 0; cut <= members.size(); ++cut) {
+    Decoded decoded = DecodeCut(members, {cut});
+    EXPECT_FALSE(decoded.error) << cut;
+    EXPECT_EQ(decoded.content, "one,two") << cut;
+  }
   EXPECT_FALSE(Decode("", 1).error);
 }
 
