@@ -79,6 +79,48 @@ TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
   }
 }
 
+// Credentials are percent-decoded once, an escape in the last three
+// characters of the user or the password included; a colon splits them
+// before decoding. An escape cut short makes the whole address invalid.
+TEST(ChooseProxy, DecodesEscapesAnywhereInTheCredentials) {
+  struct Case {
+    const char* userinfo;
+    const char* username;
+    const char* password;  // nullptr: the address is refused
+  } cases[] = {
+      {"%41gent:%42ecret", "Agent", "Becret"},
+      {"ag%41nt:se%42ret", "agAnt", "seBret"},
+      {"agen%41:secre%42", "agenA", "secreB"},
+      {"%41:%42", "A", "B"},
+      {"a%3Ab:c%3a", "a:b", "c:"},
+      {"a%2541:b%25", "a%41", "b%"},
+      {"a%40b:%40", "a@b", "@"},
+      {"agent:", "agent", ""},
+      {"agent", "agent", ""},
+      {"agent:secre%4", "", nullptr},
+      {"agent:secre%", "", nullptr},
+      {"agen%4:secret", "", nullptr},
+      {"agent%:secret", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const std::string prefix : {"http://", ""}) {
+      std::string value = prefix + c.userinfo + "@p:3128";
+      SCOPED_TRACE(value);
+      Environment env{{"HTTPS_PROXY", value}};
+      ProxyChoice choice = ChooseProxy(Parse("https://svc/"), env.Lookup());
+      if (c.password == nullptr) {
+        EXPECT_EQ(choice.error, "invalid proxy address");
+        continue;
+      }
+      EXPECT_EQ(choice.error, "");
+      EXPECT_EQ(choice.address, "http://p:3128");
+      EXPECT_TRUE(choice.hasCredentials);
+      EXPECT_EQ(choice.username, c.username);
+      EXPECT_EQ(choice.password, c.password);
+    }
+  }
+}
+
 TEST(BypassedByNoProxy, MatchesNamesDomainsAddressesAndRanges) {
   struct Case {
     const char* host;

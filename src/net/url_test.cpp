@@ -61,6 +61,78 @@ TEST(ParseUrl, RejectsMalformedAddresses) {
   }
 }
 
+// A percent escape is whole wherever it stands, the last three characters of
+// a part included; one cut short at the end is refused.
+TEST(ParseUrl, EscapesAtTheStartMiddleAndEndOfEachPart) {
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: parsed, and written back as it was
+  } cases[] = {
+      {"https://h/%41bc", nullptr},
+      {"https://h/a%41c", nullptr},
+      {"https://h/ab%41", nullptr},
+      {"https://h/%41", nullptr},
+      {"https://h/%2F%25", nullptr},
+      {"https://h/ab%4", "invalid URL escape \"%4\""},
+      {"https://h/ab%", "invalid URL escape \"%\""},
+      {"https://h/ab%41%", "invalid URL escape \"%\""},
+      {"https://h/ab%4g", "invalid URL escape \"%4g\""},
+      {"https://h/ab%g4", "invalid URL escape \"%g4\""},
+      {"https://h/%", "invalid URL escape \"%\""},
+      {"https://h/ab%4?q=1", "invalid URL escape \"%4\""},
+      {"https://h/a#%41bc", nullptr},
+      {"https://h/a#bc%41", nullptr},
+      {"https://h/a#bc%4", "invalid URL escape \"%4\""},
+      {"https://%41ser:pw%42@h/", nullptr},
+      {"https://us%41er:p%42w@h/", nullptr},
+      {"https://use%41:pw%42@h/", nullptr},
+      {"https://user:pw%4@h/", "invalid URL escape \"%4\""},
+      {"https://user%4:pw@h/", "invalid URL escape \"%4:\""},
+      {"https://ab%41/", nullptr},
+      {"https://ab%4/", "invalid URL escape \"%4\""},
+      // The query is kept as it stands, escapes or not.
+      {"https://h/a?q=ab%41", nullptr},
+      {"https://h/a?q=ab%4", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ParsedUrl parsed = ParseUrl(c.text);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(parsed.url.has_value()) << parsed.error;
+      EXPECT_EQ(parsed.url->String(), c.text);
+    } else {
+      EXPECT_FALSE(parsed.url.has_value());
+      EXPECT_EQ(parsed.error, c.error);
+    }
+  }
+  EXPECT_EQ(MustParse("https://u%41:p%42@h/ab%41?q=cd%42#ef%43").RequestAddress(), "https://h/ab%41?q=cd%42");
+}
+
+// A Location value is resolved against the address that answered: its
+// escapes reach the next request whole, wherever they stand.
+TEST(ResolveReference, KeepsEscapesOfALocationWhole) {
+  Url base = MustParse("https://svc/leet/search/meta/1/2");
+  struct Case {
+    const char* location;
+    const char* requested;
+  } cases[] = {
+      {"%41bc", "https://svc/leet/search/meta/1/%41bc"},
+      {"a%41c", "https://svc/leet/search/meta/1/a%41c"},
+      {"ab%41", "https://svc/leet/search/meta/1/ab%41"},
+      {"/x/ab%2F", "https://svc/x/ab%2F"},
+      {"/x/%2e%2E", "https://svc/x/%2e%2E"},
+      {"?q=ab%41", "https://svc/leet/search/meta/1/2?q=ab%41"},
+      {"//other/p%41", "https://other/p%41"},
+      {"https://other/ab%41#f%42", "https://other/ab%41"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveReference(base, MustParse(c.location)).RequestAddress(), c.requested) << c.location;
+  }
+  for (const char* cut : {"ab%4", "ab%", "/x/%", "%4"}) {
+    EXPECT_FALSE(ParseUrl(cut).url.has_value()) << cut;
+  }
+}
+
 TEST(Url, RequestAddressEscapesOnlyWhatMayNotStand) {
   EXPECT_EQ(MustParse("https://h/a b/\xC3\xA9/\"x\"").RequestAddress(), "https://h/a%20b/%C3%A9/%22x%22");
   EXPECT_EQ(MustParse("https://h/a/../b/./c/").RequestAddress(), "https://h/a/../b/./c/");

@@ -209,6 +209,15 @@ def test_no_referer_from_https_to_http(zelk, service):
     assert plain[1].header("Referer") == f"{service.http_base}/plain"
 
 
+def test_location_escapes_reach_the_next_request_whole(zelk, service):
+    service.answer(redirect(f"{BASE}/%41b/c"), redirect("a%42c"), redirect("ab%43"), redirect("?q=ab%44"),
+                   json_answer("{}"))
+    result = zelk(*DETAILS, env=service.env())
+    assert result.status == 0, result
+    assert service.paths[1:] == [f"{BASE}/%41b/c", f"{BASE}/%41b/a%42c", f"{BASE}/%41b/ab%43",
+                                 f"{BASE}/%41b/ab%43?q=ab%44"]
+
+
 def test_redirect_without_location_is_final(zelk, service):
     service.answer(Answer(status=302, body=b'{"moved":"nowhere"}'))
     result = zelk(*DETAILS, env=service.env())
@@ -220,6 +229,8 @@ def test_redirect_without_location_is_final(zelk, service):
 @pytest.mark.parametrize("location,cause", [
     ("ftp://files.test/x", 'Get "ftp://files.test/x": unsupported protocol scheme "ftp"'),
     ("https://[::1/x", 'failed to parse Location header "https://[::1/x": missing \']\' in host'),
+    ("/hop%4", 'failed to parse Location header "/hop%4": invalid URL escape "%4"'),
+    ("/hop%", 'failed to parse Location header "/hop%": invalid URL escape "%"'),
 ])
 def test_bad_redirect_targets(zelk, service, location, cause):
     service.answer(redirect(location))
@@ -303,6 +314,20 @@ def test_proxy_credentials_are_sent_but_never_shown(zelk, service):
     result = zelk(*DETAILS, env=service.env(HTTPS_PROXY="http://agent:s3cret@127.0.0.1:1"))
     assert result.status == 1
     assert b"s3cret" not in result.err and b"agent" not in result.err, result.err
+
+
+@pytest.mark.parametrize("userinfo,credentials", [
+    ("%41gent:%42ecret", b"Agent:Becret"),
+    ("ag%41nt:se%42ret", b"agAnt:seBret"),
+    ("agen%41:secre%42", b"agenA:secreB"),
+])
+def test_proxy_credentials_are_percent_decoded(zelk, service, userinfo, credentials):
+    host_port = service.proxy_url[len("http://"):]
+    service.answer(json_answer("{}"))
+    result = zelk(*DETAILS, env=service.env(HTTPS_PROXY=f"http://{userinfo}@{host_port}"))
+    assert result.status == 0, result
+    expected = "Proxy-Authorization: Basic " + base64.b64encode(credentials).decode()
+    assert expected in service.connects[0].header_lines
 
 
 def test_http_proxy_and_cgi_rule(zelk, service):
