@@ -1,6 +1,7 @@
 #include "helpers/progress.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +158,67 @@ TEST_F(PseudoTerminal, DrawsOneLineAndErasesItAfterTheInnerSinkEnds) {
   std::size_t second = beforeErase.find('\r', 1);
   std::size_t widest = std::max(second - 1, beforeErase.size() - second - 1);
   EXPECT_EQ(erase, "\r" + std::string(widest, ' ') + "\r");
+}
+
+// The row of a terminal as the progress line leaves it: a carriage return
+// goes back to its start, every other byte overwrites the column it is at.
+class Row {
+ public:
+  void Apply(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\r') {
+        column_ = 0;
+        continue;
+      }
+      if (column_ == cells_.size()) cells_.push_back(' ');
+      cells_[column_++] = c;
+    }
+  }
+  // What can be read on the row: its cells without the blanks at the end.
+  std::string Shown() const { return cells_.substr(0, cells_.find_last_not_of(' ') + 1); }
+  std::size_t width() const { return cells_.size(); }
+  std::size_t column() const { return column_; }
+
+ private:
+  std::string cells_;
+  std::size_t column_ = 0;
+};
+
+// A line redrawn shorter than before covers every character of the longer
+// one, whatever the terminal's width (unknown, narrower than the line, wide).
+TEST_F(PseudoTerminal, ALineRedrawnShorterCoversTheOldOne) {
+  for (unsigned short columns : {0, 40, 200}) {
+    SCOPED_TRACE(columns);
+    winsize size{};
+    size.ws_col = columns;
+    ASSERT_EQ(::ioctl(terminal, TIOCSWINSZ, &size), 0);
+    Row row;
+    std::vector<std::string> lines;
+    {
+      ProgressLine line(terminal, milliseconds(0));
+      line.Start(10);
+      // 5 bytes of 10, then 15: past the total, the line loses " of 10 B (50%)".
+      for (std::uint64_t bytes : {5, 10}) {
+        line.Advance(bytes);
+        const std::string drawn = Drain(screen);
+        ASSERT_EQ(drawn.rfind('\r'), 0u) << drawn;
+        const std::string text = drawn.substr(1, drawn.find_last_not_of(' '));
+        ASSERT_EQ(text.rfind("Downloading ", 0), 0u) << text;
+        row.Apply(drawn);
+        EXPECT_EQ(row.Shown(), text);
+        if (columns > 0) {
+          EXPECT_LT(row.width(), columns);  // never into the last column
+        }
+        lines.push_back(text);
+      }
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LT(lines[1].size(), lines[0].size());
+    // Erased at the end, with the cursor back at the start of the row.
+    row.Apply(Drain(screen));
+    EXPECT_EQ(row.Shown(), "");
+    EXPECT_EQ(row.column(), 0u);
+  }
 }
 
 TEST_F(PseudoTerminal, DrawsAtMostOncePerInterval) {
