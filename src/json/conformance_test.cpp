@@ -57,17 +57,32 @@ class ConformanceTest : public testing::Test {
 };
 
 TEST_F(ConformanceTest, AcceptsEveryValidText) {
+  // Surrogate pairs, down to the last one (U+10FFFF), become one character each.
+  const std::map<std::string, std::string> written = {
+      {"y_string_accepted_surrogate_pair.json", "[\"\xf0\x90\x90\xb7\"]"},
+      {"y_string_accepted_surrogate_pairs.json", "[\"\xf0\x9f\x98\xb9\xf0\x9f\x92\x8d\"]"},
+      {"y_string_last_surrogates_1_and_2.json", "[\"\xf4\x8f\xbf\xbf\"]"},
+      {"y_string_surrogates_U+1D11E_MUSICAL_SYMBOL_G_CLEF.json", "[\"\xf0\x9d\x84\x9e\"]"},
+      {"y_string_unicode_U+10FFFE_nonchar.json", "[\"\xf4\x8f\xbf\xbe\"]"},
+      {"y_string_unicode_U+1FFFE_nonchar.json", "[\"\xf0\x9f\xbf\xbe\"]"},
+  };
   const auto files = Files("test_parsing", "y_");
   EXPECT_GE(files.size(), 90u);
+  std::size_t checked = 0;
   for (const auto& [name, text] : files) {
     SCOPED_TRACE(name);
     const std::optional<Value> value = Parse(text);
     ASSERT_TRUE(value.has_value());
+    if (auto it = written.find(name); it != written.end()) {
+      EXPECT_EQ(ToText(*value), it->second);
+      ++checked;
+    }
     // What is written reads back as the same value.
     const std::optional<Value> again = Parse(ToText(*value));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, *value);
   }
+  EXPECT_EQ(checked, written.size());
 }
 
 TEST_F(ConformanceTest, RejectsEveryInvalidText) {
@@ -105,6 +120,15 @@ TEST_F(ConformanceTest, DecidesImplementationDefinedTexts) {
       {"i_string_UTF-8_invalid_sequence.json", "[\"\xe6\x97\xa5\xd1\x88\xef\xbf\xbd\"]"},
       {"i_string_UTF8_surrogate_U+D800.json", "[\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"]"},
       {"i_string_incomplete_surrogate_and_escape_valid.json", "[\"\xef\xbf\xbd\\n\"]"},
+      {"i_string_incomplete_surrogate_pair.json",
+       "[\"\xef\xbf\xbd"
+       "a\"]"},
+      {"i_string_incomplete_surrogates_escape_valid.json", "[\"\xef\xbf\xbd\xef\xbf\xbd\\n\"]"},
+      {"i_string_invalid_lonely_surrogate.json", "[\"\xef\xbf\xbd\"]"},
+      {"i_string_invalid_surrogate.json",
+       "[\"\xef\xbf\xbd"
+       "abc\"]"},
+      {"i_string_lone_second_surrogate.json", "[\"\xef\xbf\xbd\"]"},
       {"i_string_invalid_utf-8.json", "[\"\xef\xbf\xbd\"]"},
       {"i_string_inverted_surrogates_U+1D11E.json", "[\"\xef\xbf\xbd\xef\xbf\xbd\"]"},
       {"i_string_iso_latin_1.json", "[\"\xef\xbf\xbd\"]"},

@@ -81,6 +81,53 @@ TEST(ReaderTest, DecodesValidTexts) {
   }
 }
 
+// Every edge of the two surrogate ranges: a high half (D800-DBFF) followed
+// at once by a low half (DC00-DFFF) is one character; a lone, reversed or
+// interrupted half is U+FFFD; the code units just outside are characters.
+TEST(ReaderTest, SurrogateEscapesAtEveryBoundary) {
+  const Case cases[] = {
+      {R"("\ud800\udc00")", "\"\xf0\x90\x80\x80\""},  // U+10000
+      {R"("\ud800\udfff")", "\"\xf0\x90\x8f\xbf\""},  // U+103FF
+      {R"("\udbff\udc00")", "\"\xf4\x8f\xb0\x80\""},  // U+10FC00
+      {R"("\udbff\udfff")", "\"\xf4\x8f\xbf\xbf\""},  // U+10FFFF
+      {R"("\ud83d\udc00")", "\"\xf0\x9f\x90\x80\""},  // U+1F400
+      {R"("\uD83D\uDC00")", "\"\xf0\x9f\x90\x80\""},  // upper-case digits
+      {R"("\uDbFf\udFfF")", "\"\xf4\x8f\xbf\xbf\""},  // mixed case
+      {R"("\ud7ff")", "\"\xed\x9f\xbf\""},            // just below: a character
+      {R"("\ue000")", "\"\xee\x80\x80\""},            // just above: a character
+      {R"("\ud800")", "\"\xef\xbf\xbd\""},            // lone halves
+      {R"("\udbff")", "\"\xef\xbf\xbd\""},
+      {R"("\udc00")", "\"\xef\xbf\xbd\""},
+      {R"("\udfff")", "\"\xef\xbf\xbd\""},
+      {R"("\udc00\ud800")", "\"\xef\xbf\xbd\xef\xbf\xbd\""},  // reversed
+      {R"("\udfff\udbff")", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {R"("\ud800\ud800")", "\"\xef\xbf\xbd\xef\xbf\xbd\""},  // two high halves
+      {R"("\udbff\udbff\udfff")", "\"\xef\xbf\xbd\xf4\x8f\xbf\xbf\""},
+      {R"("\udc00\udc00")", "\"\xef\xbf\xbd\xef\xbf\xbd\""},  // two low halves
+      {R"("\ud7ff\udc00")", "\"\xed\x9f\xbf\xef\xbf\xbd\""},  // not a high half before a low one
+      {R"("\ud800\ue000")", "\"\xef\xbf\xbd\xee\x80\x80\""},  // a high half before no low one
+      {R"("\udbff\udbff")", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {R"("\ud800x\udc00")", "\"\xef\xbf\xbdx\xef\xbf\xbd\""},  // interrupted
+      {R"("\ud800\\udc00")", "\"\xef\xbf\xbd\\\\udc00\""},      // an escaped backslash between
+      {"\"\\ud800\xf0\x9f\x90\x80\"", "\"\xef\xbf\xbd\xf0\x9f\x90\x80\""},
+      {R"("a\ud83d\udc00z\ud83d")", "\"a\xf0\x9f\x90\x80z\xef\xbf\xbd\""},
+      {R"({"\ud83d\udc00":"\udc00"})", "{\"\xf0\x9f\x90\x80\":\"\xef\xbf\xbd\"}"},
+      // The same characters written in UTF-8: surrogates are not UTF-8.
+      {"\"\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf\"", "\"\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf\""},
+      {"\"\xed\xbf\xbf\"", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::optional<Value> value = Parse(c.input);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(ToText(*value), c.written);
+  }
+  // A high half before an escape that is cut short or not hexadecimal.
+  for (std::string_view bad : {R"("\ud800\u")", R"("\ud800\udc0")", R"("\ud800\udc0g")", R"("\ud800\")"}) {
+    EXPECT_FALSE(Parse(bad).has_value()) << bad;
+  }
+}
+
 TEST(ReaderTest, RejectsInvalidTexts) {
   const std::string_view cases[] = {
       "",
