@@ -23,6 +23,7 @@ import ssl
 import sys
 import tempfile
 import threading
+import time
 from collections import deque
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -52,6 +53,8 @@ class Answer:
     raw: bytes = None           # head and body as given instead of the above; the connection
                                 # stays open unless it says "Connection: close"
     endless: bytes = b""        # with raw: then sent over and over until the client goes
+    cuts: tuple = ()            # send the body (as on the wire) in pieces cut at these offsets,
+                                # with a pause after each so that each tends to arrive alone
 
     def wire_body(self):
         body = self.body
@@ -65,6 +68,13 @@ class Answer:
                 body[10:20] = b"\xff" * 10
             body = bytes(body)
         return body
+
+
+class Precompressed(Answer):
+    """An answer whose body is already gzip-compressed (sent with Content-Encoding: gzip)."""
+
+    def wire_body(self):
+        return self.body
 
 
 def json_answer(text, status=200):
@@ -378,7 +388,11 @@ class Service:
             # End the connection abruptly: no TLS close_notify.
             conn.shutdown(socket.SHUT_RDWR)
             return False
-        conn.sendall(data + body)
+        for at, cut in zip((0, *answer.cuts), answer.cuts):
+            conn.sendall(data + body[at:cut])
+            data = b""
+            time.sleep(0.02)
+        conn.sendall(data + body[answer.cuts[-1] if answer.cuts else 0:])
         return keep
 
 

@@ -13,7 +13,7 @@ import zlib
 import pytest
 
 from conftest import WRAPPER, ZELK, Result
-from service import Answer, fatal_message, json_answer
+from service import Answer, Precompressed, fatal_message, json_answer
 
 BASE = "/leet/search"
 DETAILS = ("read", "details", "-p", "/1/2")
@@ -41,13 +41,6 @@ def run_limited(*args, home, env=None, limits=(), stdout=subprocess.PIPE, timeou
 
 def address_space(mib):
     return ((resource.RLIMIT_AS, mib * MiB),)
-
-
-class Precompressed(Answer):
-    """An answer whose body is already gzip-compressed (sent with Content-Encoding: gzip)."""
-
-    def wire_body(self):
-        return self.body
 
 
 @functools.lru_cache(maxsize=None)

@@ -2,11 +2,13 @@
 statuses, download naming, failures, gzip, redirects, header fields, TLS and proxies."""
 import base64
 import gzip
+import json
 import os
+import zlib
 
 import pytest
 
-from service import Answer, fatal_message, json_answer, redirect
+from service import Answer, Precompressed, fatal_message, json_answer, redirect
 
 BASE = "/leet/search"
 DETAILS = ("read", "details", "-p", "/1/2")
@@ -17,7 +19,6 @@ def download(zelk, service, directory, remote="/1/2", **kw):
 
 
 def envelope_filename(result):
-    import json
     return json.loads(result.out)["result"]["body"]["filename"]
 
 
@@ -150,6 +151,41 @@ def test_gzip_answer_is_decoded(zelk, service, out):
     service.answer(Answer(body=content, gzip=True))
     assert download(zelk, service, out).status == 0
     assert (out / "default-filename").read_bytes() == content
+
+
+def gzip_flushed(content, run):
+    """The gzip stream of `content`, flushed after every `run` bytes, and the stream offsets
+    of the flushes: the stream up to one inflates to exactly the runs before it."""
+    compressor = zlib.compressobj(6, zlib.DEFLATED, 31)
+    stream, flushes = b"", []
+    for at in range(0, len(content), run):
+        stream += compressor.compress(content[at:at + run])
+        if at + run < len(content):
+            stream += compressor.flush(zlib.Z_SYNC_FLUSH)
+            flushes.append(len(stream))
+    return stream + compressor.flush(), flushes
+
+
+# The decoder's output buffer holds 64 KiB: pieces that inflate to exactly that much, and
+# cuts inside the gzip head, the deflate data and the trailer.
+@pytest.mark.parametrize("where", ["at the flushes", "head, middle and trailer"])
+def test_gzip_answer_cut_into_pieces(zelk, service, out, where):
+    record = b'{"id":7,"name":"file.bin","tags":["a","b"]},'
+    text = b'{"items":[' + record * (3 * 65536 // len(record)) + b'{}]}'
+    text = text[:-4] + b" " * (3 * 65536 - len(text)) + text[-4:]  # exactly three buffers
+    content = bytes((i * 7919 >> 3) & 0xFF for i in range(3 * 65536))
+    for body, check in [(text, "json"), (content, "file")]:
+        stream, flushes = gzip_flushed(body, 65536)
+        cuts = tuple(flushes) if where == "at the flushes" else (3, 11, len(stream) // 2, len(stream) - 5)
+        service.answer(Precompressed(gzip=True, body=stream, cuts=cuts))
+        if check == "json":
+            result = zelk(*DETAILS, env=service.env())
+            assert result.status == 0, result
+            assert json.loads(result.out)["result"]["body"] == json.loads(text)
+        else:
+            result = download(zelk, service, out)
+            assert result.status == 0, result
+            assert (out / "default-filename").read_bytes() == content
 
 
 @pytest.mark.parametrize("damage", ["checksum", "truncate", "garbage"])
