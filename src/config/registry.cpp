@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "config/formats.h"
 #include "config/path.h"
@@ -130,19 +131,19 @@ const Value* Registry::FindFileValue(std::string_view key) const {
   return nullptr;
 }
 
-std::string Registry::GetString(std::string_view key) const {
+Resolved Registry::Resolve(std::string_view key) const {
   std::string lower = text::LowerAscii(key);
   auto bound = flags_.find(lower);
   const FlagView* flag = bound == flags_.end() ? nullptr : &bound->second;
-  if (flag && *flag->set) return *flag->value;
+  if (flag && *flag->set) return {*flag->value, Source::kFlag};
   if (automatic_env_) {
     const char* value = std::getenv(text::UpperAscii(lower).c_str());
-    if (value && *value) return value;
+    if (value && *value) return {value, Source::kEnvironment};
   }
   if (const Value* value = FindFileValue(lower)) {
-    if (auto text = ToText(*value)) return *text;
+    if (auto text = ToText(*value)) return {std::move(*text), Source::kFile};
   }
-  if (flag) return *flag->default_value;
+  if (flag) return {*flag->default_value, Source::kDefault};
   return {};
 }
 

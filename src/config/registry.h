@@ -36,6 +36,15 @@ struct FlagView {
   const bool* set = nullptr;
 };
 
+// The source that gave a resolved value.
+enum class Source { kNone, kFlag, kEnvironment, kFile, kDefault };
+
+// A resolved value and its source.
+struct Resolved {
+  std::string value;
+  Source source = Source::kNone;
+};
+
 class Registry {
  public:
   // Sets the file to read; an empty path is ignored.
@@ -57,7 +66,9 @@ class Registry {
   void BindFlag(std::string_view key, FlagView flag);
 
   // The resolved text value of `key`; empty when no source has one.
-  std::string GetString(std::string_view key) const;
+  std::string GetString(std::string_view key) const { return Resolve(key).value; }
+  // The resolved text value of `key` and the source that gave it.
+  Resolved Resolve(std::string_view key) const;
 
   // The chosen configuration file, or empty.
   const std::string& ConfigFileUsed() const { return config_file_; }

@@ -63,17 +63,22 @@ TEST_F(RegistryTest, PrecedenceFlagEnvironmentFileDefault) {
   ASSERT_EQ(registry.ReadInConfig(), std::nullopt);
   registry.BindFlag("remote-path", flag.View());
 
+  auto source = [&] { return registry.Resolve("remote-path").source; };
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/1");  // the file
+  EXPECT_EQ(source(), Source::kFile);
   ::setenv("REMOTE-PATH", "/242855/2", 1);
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/2");  // the environment, read anew
+  EXPECT_EQ(source(), Source::kEnvironment);
   ::setenv("REMOTE-PATH", "", 1);
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/1");  // empty counts as absent
   ::setenv("REMOTE-PATH", "/242855/2", 1);
   flag.value = "/242855/1/0";
   flag.changed = true;
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/1/0");  // the live flag wins
+  EXPECT_EQ(source(), Source::kFlag);
   flag.value = "";
   EXPECT_EQ(registry.GetString("REMOTE-PATH"), "");  // even when given empty
+  EXPECT_EQ(source(), Source::kFlag);
 }
 
 TEST_F(RegistryTest, DefaultsWithoutFileOrEnvironment) {
@@ -82,8 +87,10 @@ TEST_F(RegistryTest, DefaultsWithoutFileOrEnvironment) {
   Registry registry;
   registry.AutomaticEnv();
   EXPECT_EQ(registry.GetString("local-path"), "");
+  EXPECT_EQ(registry.Resolve("local-path").source, Source::kNone);
   registry.BindFlag("Local-Path", flag.View());
   EXPECT_EQ(registry.GetString("local-path"), ".");
+  EXPECT_EQ(registry.Resolve("local-path").source, Source::kDefault);
   TextFlag other;
   registry.BindFlag("local-path", other.View());  // replaces the binding
   EXPECT_EQ(registry.GetString("local-path"), "");
