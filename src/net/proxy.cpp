@@ -47,11 +47,14 @@ bool InRange(const IpAddress& ip, const IpAddress& network, int prefixBits) {
   return true;
 }
 
-// The first of the two variables that is set and not empty.
-std::string FirstSet(const EnvLookup& env, const char* upper, const char* lower) {
-  for (const char* name : {upper, lower}) {
-    const char* value = env(name);
-    if (value != nullptr && *value != '\0') return value;
+// The first of the two variables that is set and not empty; `name` tells which.
+std::string FirstSet(const EnvLookup& env, const char* upper, const char* lower, const char** name = nullptr) {
+  for (const char* candidate : {upper, lower}) {
+    const char* value = env(candidate);
+    if (value != nullptr && *value != '\0') {
+      if (name != nullptr) *name = candidate;
+      return value;
+    }
   }
   return {};
 }
@@ -170,6 +173,10 @@ bool IsLoopbackHost(std::string_view host) {
 }
 
 bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view noProxy) {
+  return NoProxyMatch(host, port, noProxy).has_value();
+}
+
+std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view port, std::string_view noProxy) {
   std::string name = text::LowerAscii(host);
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   std::optional<IpAddress> hostIp = ParseIp(name);
@@ -178,21 +185,30 @@ bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string
     std::string entry = text::LowerAscii(text::Trim(noProxy.substr(0, comma), " \t\n\v\f\r"));
     noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
     if (entry.empty()) continue;
-    if (entry == "*") return true;
-    if (MatchesEntry(entry, name, port, hostIp)) return true;
+    if (entry == "*" || MatchesEntry(entry, name, port, hostIp)) return entry;
   }
-  return false;
+  return std::nullopt;
 }
 
 ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env) {
-  if (IsLoopbackHost(target.Hostname())) return {};
-  std::string noProxy = FirstSet(env, "NO_PROXY", "no_proxy");
-  if (BypassedByNoProxy(target.Hostname(), target.PortOrDefault(), noProxy)) return {};
+  ProxyChoice direct;
+  if (IsLoopbackHost(target.Hostname())) {
+    direct.reason = ProxyReason::kLoopback;
+    return direct;
+  }
+  const char* variable = nullptr;
+  std::string noProxy = FirstSet(env, "NO_PROXY", "no_proxy", &variable);
+  if (auto entry = NoProxyMatch(target.Hostname(), target.PortOrDefault(), noProxy)) {
+    direct.reason = ProxyReason::kNoProxy;
+    direct.source = std::string(variable) + "=" + *entry;
+    return direct;
+  }
   std::string value;
+  variable = nullptr;
   if (target.scheme == "https") {
-    value = FirstSet(env, "HTTPS_PROXY", "https_proxy");
+    value = FirstSet(env, "HTTPS_PROXY", "https_proxy", &variable);
   } else if (target.scheme == "http") {
-    value = FirstSet(env, "HTTP_PROXY", "http_proxy");
+    value = FirstSet(env, "HTTP_PROXY", "http_proxy", &variable);
     const char* method = env("REQUEST_METHOD");
     if (!value.empty() && method != nullptr && *method != '\0') {
       ProxyChoice refused;
@@ -200,8 +216,11 @@ ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env) {
       return refused;
     }
   }
-  if (value.empty()) return {};
-  return ParseProxy(value);
+  if (value.empty()) return direct;
+  ProxyChoice choice = ParseProxy(value);
+  choice.reason = ProxyReason::kVariable;
+  choice.source = variable;
+  return choice;
 }
 
 }  // namespace net

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,21 @@ namespace net {
 // Reads one environment variable; nullptr when unset.
 using EnvLookup = std::function<const char*(const char*)>;
 
+// Why a request goes the way it does.
+enum class ProxyReason {
+  kNoVariable,  // direct: no proxy variable for the scheme is set
+  kLoopback,    // direct: localhost or a loopback address
+  kNoProxy,     // direct: a NO_PROXY entry matched
+  kVariable,    // through the proxy a variable names
+};
+
 struct ProxyChoice {
   // Empty: connect directly. Otherwise "scheme://host:port", without credentials.
   std::string address;
+  ProxyReason reason = ProxyReason::kNoVariable;
+  // kVariable: the variable's name; kNoProxy: the variable's name, "=" and
+  // the entry that matched.
+  std::string source;
   bool hasCredentials = false;
   std::string username;  // percent-decoded
   std::string password;  // percent-decoded
@@ -32,6 +45,10 @@ ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env);
 // Entries: "*", host names (with or without a leading "." or "*."), IP
 // addresses, CIDR ranges, each optionally with ":port".
 bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view noProxy);
+
+// The first entry of a NO_PROXY list that sends a request to `host` and
+// `port` directly, trimmed and in lower case; nothing when none does.
+std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view port, std::string_view noProxy);
 
 // True for "localhost" and loopback IP addresses.
 bool IsLoopbackHost(std::string_view host);

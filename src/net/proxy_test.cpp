@@ -24,34 +24,57 @@ class Environment {
 
 Url Parse(const char* text) { return *ParseUrl(text).url; }
 
-TEST(ChooseProxy, PrefersUpperCaseUnlessEmpty) {
+TEST(ChooseProxy, PrefersUpperCaseUnlessEmptyAndTellsWhy) {
+  using enum ProxyReason;
   struct Case {
     Environment env;
     const char* target;
     const char* expected;
+    ProxyReason reason;
+    const char* source;
   } cases[] = {
       {{{"HTTPS_PROXY", "http://upper:3128"}, {"https_proxy", "http://lower:3128"}},
        "https://svc/x",
-       "http://upper:3128"},
-      {{{"HTTPS_PROXY", ""}, {"https_proxy", "http://lower:3128"}}, "https://svc/x", "http://lower:3128"},
-      {{{"https_proxy", "lower:3128"}}, "https://svc/x", "http://lower:3128"},
-      {{{"HTTPS_PROXY", "http://p"}}, "https://svc/x", "http://p:80"},
-      {{{"HTTPS_PROXY", "socks5://p"}}, "https://svc/x", "socks5h://p:1080"},
-      {{{"HTTP_PROXY", "http://hp:1"}}, "https://svc/x", ""},
-      {{{"HTTP_PROXY", "http://hp:1"}, {"HTTPS_PROXY", "http://sp:2"}}, "http://svc/x", "http://hp:1"},
-      {{{"http_proxy", "http://hp:1"}}, "http://svc/x", "http://hp:1"},
-      {{{"HTTPS_PROXY", "http://p:1"}}, "https://localhost/x", ""},
-      {{{"HTTPS_PROXY", "http://p:1"}}, "https://127.0.0.9:8443/x", ""},
-      {{{"HTTPS_PROXY", "http://p:1"}}, "https://[::1]/x", ""},
-      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "*"}}, "https://svc/x", ""},
-      {{{"HTTPS_PROXY", "http://p:1"}, {"no_proxy", "other, svc"}}, "https://svc/x", ""},
-      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", ""}, {"no_proxy", "svc"}}, "https://svc/x", ""},
-      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "other"}, {"no_proxy", "svc"}}, "https://svc/x", "http://p:1"},
+       "http://upper:3128",
+       kVariable,
+       "HTTPS_PROXY"},
+      {{{"HTTPS_PROXY", ""}, {"https_proxy", "http://lower:3128"}},
+       "https://svc/x",
+       "http://lower:3128",
+       kVariable,
+       "https_proxy"},
+      {{{"https_proxy", "lower:3128"}}, "https://svc/x", "http://lower:3128", kVariable, "https_proxy"},
+      {{{"HTTPS_PROXY", "http://p"}}, "https://svc/x", "http://p:80", kVariable, "HTTPS_PROXY"},
+      {{{"HTTPS_PROXY", "socks5://p"}}, "https://svc/x", "socks5h://p:1080", kVariable, "HTTPS_PROXY"},
+      {{{"HTTP_PROXY", "http://hp:1"}}, "https://svc/x", "", kNoVariable, ""},
+      {{{"HTTP_PROXY", "http://hp:1"}, {"HTTPS_PROXY", "http://sp:2"}},
+       "http://svc/x",
+       "http://hp:1",
+       kVariable,
+       "HTTP_PROXY"},
+      {{{"http_proxy", "http://hp:1"}}, "http://svc/x", "http://hp:1", kVariable, "http_proxy"},
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://localhost/x", "", kLoopback, ""},
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://127.0.0.9:8443/x", "", kLoopback, ""},
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://[::1]/x", "", kLoopback, ""},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "*"}}, "https://svc/x", "", kNoProxy, "NO_PROXY=*"},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"no_proxy", "other, SVC "}}, "https://svc/x", "", kNoProxy, "no_proxy=svc"},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", ""}, {"no_proxy", "svc"}},
+       "https://svc/x",
+       "",
+       kNoProxy,
+       "no_proxy=svc"},
+      {{{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "other"}, {"no_proxy", "svc"}},
+       "https://svc/x",
+       "http://p:1",
+       kVariable,
+       "HTTPS_PROXY"},
   };
   for (const Case& c : cases) {
     ProxyChoice choice = ChooseProxy(Parse(c.target), c.env.Lookup());
     EXPECT_EQ(choice.error, "") << c.target;
     EXPECT_EQ(choice.address, c.expected) << c.target;
+    EXPECT_EQ(choice.reason, c.reason) << c.target;
+    EXPECT_EQ(choice.source, c.source) << c.target;
   }
 }
 
