@@ -44,6 +44,12 @@ std::string GetMessage(const Url& url, std::string_view cause) {
 struct Exchange {
   ResponseSink* sink = nullptr;
   const CurlEasy* easy = nullptr;
+  Observer* observer = nullptr;
+  std::uint64_t delivered = 0;  // content bytes handed to the sink
+  bool https = false;
+  // The TLS session to the server, read while the connection is the
+  // transfer's (libcurl forgets it once the transfer is over).
+  std::optional<TlsFacts> tls;
 
   HeadReader reader;
   bool headDone = false;
@@ -83,6 +89,7 @@ struct Exchange {
           failure = Failure{Stage::kSinkWrite, *error};
           return error;
         }
+        delivered += piece.size();
         return std::nullopt;
       });
     }
@@ -115,6 +122,7 @@ struct Exchange {
       failure = Failure{Stage::kSinkWrite, *error};
       return false;
     }
+    delivered += piece.size();
     return true;
   }
 
@@ -179,6 +187,38 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 CURLcode OnTlsContext(CURL*, void*, void* user) {
   static_cast<Exchange*>(user)->tlsStarted = Clock::now();
   return CURLE_OK;
+}
+
+TlsFacts ReadTlsFacts(const CurlEasy& easy);
+
+// Hands the lines of the heads libcurl sends and receives to the observer;
+// installed only when there is one. Nothing else of the debug stream (texts,
+// content, TLS records) goes anywhere.
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept {
+  auto* exchange = static_cast<Exchange*>(user);
+  if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN) return 0;
+  try {
+    std::string_view block(data, size);
+    // A request head to the server goes out once its TLS session is up.
+    if (type == CURLINFO_HEADER_OUT && exchange->https && !exchange->tls && !block.starts_with("CONNECT ")) {
+      exchange->tls = ReadTlsFacts(*exchange->easy);
+    }
+    while (!block.empty()) {
+      size_t end = block.find('\n');
+      std::string_view line = block.substr(0, end);
+      block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (line.empty()) continue;
+      if (type == CURLINFO_HEADER_OUT) {
+        exchange->observer->SentLine(line);
+      } else {
+        exchange->observer->ReceivedLine(line);
+      }
+    }
+  } catch (...) {
+    // A trace that cannot be written must not change the request.
+  }
+  return 0;
 }
 
 // Header lines in the order the client sends them.
@@ -248,6 +288,77 @@ void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& 
   }
 }
 
+// Options that let an observer see the exchange; set only when there is one.
+void SetObserverOptions(const CurlEasy& easy) {
+  easy.Set(CURLOPT_DEBUGFUNCTION, &OnDebug);
+  easy.Set(CURLOPT_VERBOSE, 1L);
+  easy.Set(CURLOPT_CERTINFO, 1L);
+}
+
+// The first value of `key` ("Subject", "Issuer", "Expire date") in the
+// server certificate's description that libcurl collected.
+std::string CertificateValue(const curl_certinfo* info, std::string_view key) {
+  if (info == nullptr || info->num_of_certs < 1) return {};
+  for (const curl_slist* item = info->certinfo[0]; item != nullptr; item = item->next) {
+    std::string_view entry(item->data);
+    if (entry.size() > key.size() && entry.starts_with(key) && entry[key.size()] == ':') {
+      return std::string(entry.substr(key.size() + 1));
+    }
+  }
+  return {};
+}
+
+TlsFacts ReadTlsFacts(const CurlEasy& easy) {
+  TlsFacts tls;
+  curl_tlssessioninfo* session = nullptr;
+  const TlsQueries* queries = LoadTlsQueries();
+  if (queries != nullptr && easy.Info(CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session != nullptr &&
+      session->backend == CURLSSLBACKEND_OPENSSL && session->internals != nullptr) {
+    const void* ssl = session->internals;
+    if (const char* version = queries->get_version(ssl)) tls.version = version;
+    if (const void* cipher = queries->get_current_cipher(ssl)) {
+      if (const char* name = queries->cipher_get_name(cipher)) tls.cipher = name;
+    }
+    const unsigned char* alpn = nullptr;
+    unsigned length = 0;
+    queries->get0_alpn_selected(ssl, &alpn, &length);
+    if (alpn != nullptr) tls.alpn.assign(reinterpret_cast<const char*>(alpn), length);
+  }
+  curl_certinfo* certificates = nullptr;
+  if (easy.Info(CURLINFO_CERTINFO, &certificates) == CURLE_OK) {
+    tls.subject = CertificateValue(certificates, "Subject");
+    tls.issuer = CertificateValue(certificates, "Issuer");
+    tls.expiry = CertificateValue(certificates, "Expire date");
+  }
+  return tls;
+}
+
+// What libcurl measured of the request just made.
+TransferFacts ReadTransferFacts(const CurlEasy& easy, const Exchange& exchange) {
+  TransferFacts facts;
+  char* ip = nullptr;
+  if (easy.Info(CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr) facts.ip = ip;
+  easy.Info(CURLINFO_PRIMARY_PORT, &facts.port);
+  long connects = 0;
+  easy.Info(CURLINFO_NUM_CONNECTS, &connects);
+  facts.newConnection = connects > 0;
+  if (facts.newConnection) facts.tls = exchange.tls;
+  long headBytes = 0;
+  easy.Info(CURLINFO_HEADER_SIZE, &headBytes);
+  facts.headBytes = static_cast<std::uint64_t>(headBytes);
+  curl_off_t value = 0;
+  if (easy.Info(CURLINFO_SIZE_DOWNLOAD_T, &value) == CURLE_OK) facts.contentBytes = static_cast<std::uint64_t>(value);
+  facts.decodedBytes = exchange.delivered;
+  for (auto [info, out] :
+       {std::pair{CURLINFO_NAMELOOKUP_TIME_T, &facts.lookup}, std::pair{CURLINFO_CONNECT_TIME_T, &facts.connect},
+        std::pair{CURLINFO_APPCONNECT_TIME_T, &facts.handshake},
+        std::pair{CURLINFO_STARTTRANSFER_TIME_T, &facts.firstByte}, std::pair{CURLINFO_TOTAL_TIME_T, &facts.total}}) {
+    value = 0;
+    if (easy.Info(info, &value) == CURLE_OK) *out = value;
+  }
+  return facts;
+}
+
 // The bundle and directory libcurl trusts when told nothing else.
 DefaultRoots LibraryDefaultRoots(const CurlEasy& easy) {
   DefaultRoots defaults;
@@ -278,7 +389,7 @@ struct HopResult {
 
 HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const std::vector<Field>& fields,
                      const std::optional<std::string>& referer, ResponseSink& sink, const EnvLookup& env,
-                     char* errorBuffer) {
+                     char* errorBuffer, Observer* observer) {
   HopResult result;
   if (url.scheme != "http" && url.scheme != "https") {
     result.failure = Failure{Stage::kSend, GetMessage(url, "unsupported protocol scheme " + Quote(url.scheme))};
@@ -289,6 +400,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
     return result;
   }
   ProxyChoice proxy = ChooseProxy(url, env);
+  if (observer != nullptr) observer->Routed(proxy);
   if (!proxy.error.empty()) {
     result.failure = Failure{Stage::kSend, GetMessage(url, proxy.error)};
     return result;
@@ -305,6 +417,8 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   Exchange exchange;
   exchange.sink = &sink;
   exchange.easy = &easy;
+  exchange.observer = observer;
+  exchange.https = url.scheme == "https";
 
   easy.Set(CURLOPT_URL, address.c_str());
   easy.Set(CURLOPT_HTTPHEADER, headers.get());
@@ -319,10 +433,12 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   easy.Set(CURLOPT_WRITEDATA, &exchange);
   easy.Set(CURLOPT_XFERINFODATA, &exchange);
   easy.Set(CURLOPT_SSL_CTX_DATA, &exchange);
+  if (observer != nullptr) easy.Set(CURLOPT_DEBUGDATA, &exchange);
   errorBuffer[0] = '\0';
 
   CURLcode code = api.easy_perform(easy.get());
   easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  if (observer != nullptr) observer->Transferred(ReadTransferFacts(easy, exchange));
 
   if (exchange.location) {
     result.location = exchange.location;
@@ -387,10 +503,13 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
   if (easy.get() == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")});
   std::array<char, CURL_ERROR_SIZE + 1> errorBuffer{};
   SetFixedOptions(easy, errorBuffer.data(), TrustRootsFromEnvironment(env, LibraryDefaultRoots(easy)));
+  if (request.observer != nullptr) SetObserverOptions(easy);
 
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {
-    HopResult hop = PerformHop(*api, easy, url, request.fields, referer, sink, env, errorBuffer.data());
+    if (request.observer != nullptr) request.observer->Requesting(made, url);
+    HopResult hop =
+        PerformHop(*api, easy, url, request.fields, referer, sink, env, errorBuffer.data(), request.observer);
     if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
     ParsedUrl reference = ParseUrl(*hop.location);
@@ -400,6 +519,7 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
     }
     Url next = ResolveReference(url, *reference.url);
     if (made >= kMaxRequests) return Over(sink, Failure{Stage::kSend, GetMessage(next, "stopped after 10 redirects")});
+    if (request.observer != nullptr) request.observer->Redirected(next);
     // No Referer when a hop leaves https for http.
     if (url.scheme == "https" && next.scheme == "http") {
       referer.reset();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/observer.h"
 #include "net/proxy.h"
 #include "net/response_head.h"
 
@@ -39,6 +40,8 @@ struct Request {
   // goes first, the others in alphabetical order of name together with
   // Referer; the client adds "Accept-Encoding: gzip" last and decodes gzip.
   std::vector<Field> fields;
+  // Told what the request does as it goes, when set (see net/observer.h).
+  Observer* observer = nullptr;
 };
 
 enum class Stage {

@@ -1,6 +1,5 @@
 #include "net/curl_api.h"
 
-
 #include "os/shared_library.h"
 
 namespace net {
@@ -37,11 +36,35 @@ struct LoadedCurl {
   }
 };
 
+// Loaded once, on the first request of the process, and never unloaded.
+LoadedCurl& Loaded() {
+  static LoadedCurl loaded;
+  return loaded;
+}
+
+struct LoadedTlsQueries {
+  TlsQueries queries{};
+  bool ok = false;
+
+  explicit LoadedTlsQueries(os::SharedLibrary& library) {
+    ok = library.Resolve("SSL_get_version", queries.get_version) &&
+         library.Resolve("SSL_get_current_cipher", queries.get_current_cipher) &&
+         library.Resolve("SSL_CIPHER_get_name", queries.cipher_get_name) &&
+         library.Resolve("SSL_get0_alpn_selected", queries.get0_alpn_selected);
+  }
+};
+
 }  // namespace
 
+const TlsQueries* LoadTlsQueries() {
+  LoadedCurl& curl = Loaded();
+  if (!curl.ok) return nullptr;
+  static LoadedTlsQueries loaded(curl.library);
+  return loaded.ok ? &loaded.queries : nullptr;
+}
+
 const CurlApi* LoadCurl(std::string& error) {
-  // Loaded once, on the first request of the process, and never unloaded.
-  static LoadedCurl loaded;
+  LoadedCurl& loaded = Loaded();
   if (!loaded.ok) {
     error = loaded.error;
     return nullptr;
