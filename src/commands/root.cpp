@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "helpers/settings.h"
+#include "helpers/trace.h"
 #include "models/agent.h"
 
 namespace commands {
@@ -14,6 +15,7 @@ cli::Command rootCmd{"zelk", "zelk: An Ulvenor CLI application",
                      "zelk: An Ulvenor CLI application supporting cross-platform CI/CD tooling"};
 
 void initConfig() {
+  helpers::StartTrace();
   config::Registry& settings = helpers::Settings();
   if (!cfgFile.empty()) {
     settings.SetConfigFile(cfgFile);
@@ -29,7 +31,8 @@ void initConfig() {
   }
   settings.AutomaticEnv();
   // A missing, unreadable or invalid file only means that no file values apply.
-  (void)settings.ReadInConfig();
+  std::optional<std::string> readError = settings.ReadInConfig();
+  if (helpers::Trace* trace = helpers::ActiveTrace()) trace->Configuration(settings, readError, !cfgFile.empty());
 }
 
 void InitRoot() {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "helpers/progress.h"
+#include "helpers/trace.h"
 #include "models/agent.h"
 #include "net/client.h"
 #include "net/url.h"
@@ -43,7 +44,19 @@ net::Request ServiceRequest(std::string_view url) {
   net::Request request;
   request.url = std::string(url);
   request.fields.push_back({"User-Agent", models::UserAgentHttpHeader});
+  request.observer = ActiveTrace();
   return request;
+}
+
+// Tells the trace, when there is one, how a request ended.
+void TraceOutcome(const std::optional<std::string>& error, std::string_view saved = {}) {
+  Trace* trace = ActiveTrace();
+  if (trace == nullptr) return;
+  if (error) {
+    trace->Fact("failed: " + RedactedAddress(*error));
+  } else if (!saved.empty()) {
+    trace->Fact("saved: " + std::string(saved));
+  }
 }
 
 // Keeps the whole body in memory; a large body grows in huge pages without
@@ -136,6 +149,7 @@ GetResult MakeGetRequest(std::string_view url) {
   if (auto failure = net::Get(ServiceRequest(url), sink)) {
     bool reading = failure->stage == net::Stage::kReceive || failure->stage == net::Stage::kSinkWrite;
     result.error = reading ? std::string(kReadFailed) + failure->message : RequestFailure(*failure);
+    TraceOutcome(result.error);
     return result;
   }
   result.body = std::move(sink.body);
@@ -151,6 +165,7 @@ SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view lo
   SaveResult result;
   if (!failure) {
     result.path = sink.path;
+    TraceOutcome(std::nullopt, result.path);
     return result;
   }
   switch (failure->stage) {
@@ -165,6 +180,7 @@ SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view lo
       break;
     default: result.error = RequestFailure(*failure);
   }
+  TraceOutcome(result.error);
   return result;
 }
 

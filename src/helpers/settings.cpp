@@ -1,5 +1,7 @@
 #include "helpers/settings.h"
 
+#include "helpers/trace.h"
+
 #include <string>
 #include <utility>
 
@@ -25,6 +27,7 @@ cli::Error BindAndCheckFlags(cli::Command& cmd, std::span<const std::string_view
   for (const cli::Flag* flag : cmd.AllFlags()) {
     Settings().BindFlag(flag->name, {&flag->value, &flag->default_value, &flag->changed});
   }
+  if (Trace* trace = ActiveTrace()) trace->Options(Settings(), requiredFlags);
   return CheckRequiredFlags(requiredFlags);
 }
 

@@ -1,0 +1,222 @@
+#include "helpers/trace.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "config/formats.h"
+#include "text/ascii.h"
+#include "text/controls.h"
+#include "text/quote.h"
+#include "text/write.h"
+
+namespace helpers {
+
+namespace {
+
+constexpr std::string_view kPrefix = "zelk-trace: ";
+constexpr std::string_view kVariable = "ZELK_TRACE";
+constexpr std::string_view kRedacted = "<redacted>";
+
+// The trace's sink and writer, made once when ZELK_TRACE asks for them.
+struct Tracing {
+  std::unique_ptr<os::TraceSink> sink;
+  std::unique_ptr<Trace> trace;
+};
+
+Tracing& State() {
+  static Tracing state;
+  return state;
+}
+
+// Says once on standard error why ZELK_TRACE is not followed.
+void Refuse(std::string_view value, std::string_view why) {
+  std::string line(kPrefix);
+  line.append("ignoring ").append(kVariable).append("=").append(text::Quote(value)).append(": ").append(why);
+  (void)text::WriteAll(STDERR_FILENO, text::EscapeControls(line) + "\n");
+}
+
+bool IsCredentialField(std::string_view name) {
+  for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"}) {
+    if (text::EqualsIgnoringAsciiCase(name, secret)) return true;
+  }
+  return false;
+}
+
+bool IsAddressField(std::string_view name) {
+  for (std::string_view field : {"Location", "Content-Location", "Referer"}) {
+    if (text::EqualsIgnoringAsciiCase(name, field)) return true;
+  }
+  return false;
+}
+
+std::string Milliseconds(std::int64_t micros) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lldms", static_cast<long long>(micros / 1000),
+                static_cast<long long>(micros % 1000));
+  return text;
+}
+
+const char* SourceWords(config::Source source) {
+  switch (source) {
+    case config::Source::kFlag: return "flag";
+    case config::Source::kEnvironment: return "variable";
+    case config::Source::kFile: return "file";
+    case config::Source::kDefault: return "default";
+    case config::Source::kNone: break;
+  }
+  return "no source";
+}
+
+}  // namespace
+
+void StartTrace() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  const char* value = std::getenv(kVariable.data());
+  if (value == nullptr) return;
+  std::string_view setting(value);
+  if (setting.empty() || setting == "0" || text::EqualsIgnoringAsciiCase(setting, "false")) return;
+  Tracing& state = State();
+  if (setting == "1" || text::EqualsIgnoringAsciiCase(setting, "true")) {
+    state.sink = std::make_unique<os::TraceSink>(STDERR_FILENO, std::string(kPrefix));
+  } else if (setting.starts_with('/')) {
+    std::string error;
+    state.sink = os::TraceSink::AppendToFile(value, std::string(kPrefix), error);
+    if (!state.sink) return Refuse(setting, error);
+  } else {
+    return Refuse(setting, "not 0, 1, false, true or an absolute path");
+  }
+  state.trace = std::make_unique<Trace>(*state.sink);
+}
+
+Trace* ActiveTrace() { return State().trace.get(); }
+
+void Trace::Fact(std::string_view fact) const { sink_.Line(fact); }
+
+void Trace::Configuration(const config::Registry& settings, const std::optional<std::string>& readError,
+                          bool named) const {
+  const std::string& file = settings.ConfigFileUsed();
+  std::string fact = "config: ";
+  if (file.empty()) {
+    fact += "no file found in";
+    for (const std::string& directory : settings.ConfigPaths()) fact += " " + directory;
+    fact += " (tried";
+    for (const config::Format& format : config::kFormats) fact.append(" .zelk.").append(format.name);
+    fact += " .zelk)";
+    return Fact(fact);
+  }
+  fact += file;
+  fact += named ? " (named by --config)" : " (found by the search, read as yaml)";
+  if (readError) {
+    fact += ": no values: " + *readError;
+  } else {
+    fact += ": " + std::to_string(settings.FileValues().size()) + " top-level keys";
+  }
+  Fact(fact);
+}
+
+void Trace::Options(const config::Registry& settings, std::span<const std::string_view> keys) const {
+  for (std::string_view key : keys) {
+    config::Resolved resolved = settings.Resolve(key);
+    std::string fact = "option ";
+    fact.append(key).append(" = ").append(text::Quote(resolved.value)).append(" from ");
+    fact += SourceWords(resolved.source);
+    if (resolved.source == config::Source::kFlag) fact.append(" --").append(key);
+    if (resolved.source == config::Source::kEnvironment) fact += " " + text::UpperAscii(key);
+    if (resolved.source == config::Source::kFile) fact += " " + settings.ConfigFileUsed();
+    Fact(fact);
+  }
+}
+
+void Trace::Requesting(int number, const net::Url& url) {
+  scheme_ = url.scheme;
+  sentRedacted_ = receivedRedacted_ = false;
+  Fact("request " + std::to_string(number) + ": GET " + RedactedAddress(url.String()));
+}
+
+void Trace::Routed(const net::ProxyChoice& proxy) {
+  std::string fact = "route: ";
+  if (!proxy.error.empty()) {
+    fact += "refused: " + proxy.error;
+    if (!proxy.source.empty()) fact += " (from " + proxy.source + ")";
+    return Fact(fact);
+  }
+  switch (proxy.reason) {
+    case net::ProxyReason::kVariable:
+      fact += "through proxy " + proxy.address + " from " + proxy.source;
+      if (proxy.hasCredentials) fact += ", credentials " + std::string(kRedacted);
+      break;
+    case net::ProxyReason::kLoopback: fact += "direct (loopback host)"; break;
+    case net::ProxyReason::kNoProxy: fact += "direct (matched by " + proxy.source + ")"; break;
+    case net::ProxyReason::kNoVariable:
+      fact += scheme_ == "http" ? "direct (no HTTP_PROXY or http_proxy set)"
+                                : "direct (no HTTPS_PROXY or https_proxy set)";
+      break;
+  }
+  Fact(fact);
+}
+
+void Trace::SentLine(std::string_view line) { Fact("> " + RedactedHeadLine(line, sentRedacted_)); }
+
+void Trace::ReceivedLine(std::string_view line) { Fact("< " + RedactedHeadLine(line, receivedRedacted_)); }
+
+void Trace::Transferred(const net::TransferFacts& facts) {
+  if (facts.ip.empty()) {
+    Fact("connection: none made");
+  } else {
+    Fact("connection: " + facts.ip + " port " + std::to_string(facts.port) +
+         (facts.newConnection ? " (new)" : " (reused)"));
+  }
+  if (facts.tls) {
+    const net::TlsFacts& tls = *facts.tls;
+    auto known = [](const std::string& text) { return text.empty() ? std::string("unknown") : text; };
+    Fact("tls: " + known(tls.version) + ", cipher " + known(tls.cipher) + ", ALPN " +
+         (tls.alpn.empty() ? std::string("none") : tls.alpn));
+    Fact("certificate: subject " + known(tls.subject) + "; issuer " + known(tls.issuer) + "; expires " +
+         known(tls.expiry));
+  }
+  Fact("received: " + std::to_string(facts.headBytes) + " head bytes, " + std::to_string(facts.contentBytes) +
+       " content bytes, " + std::to_string(facts.decodedBytes) + " after decoding");
+  Fact("timing: lookup " + Milliseconds(facts.lookup) + ", connect " + Milliseconds(facts.connect) + ", handshake " +
+       Milliseconds(facts.handshake) + ", first byte " + Milliseconds(facts.firstByte) + ", total " +
+       Milliseconds(facts.total));
+}
+
+void Trace::Redirected(const net::Url& next) { Fact("redirect: to " + RedactedAddress(next.String())); }
+
+std::string RedactedHeadLine(std::string_view line, bool& continuesRedacted) {
+  if (line.starts_with(' ') || line.starts_with('\t')) {
+    return continuesRedacted ? " " + std::string(kRedacted) : std::string(line);
+  }
+  continuesRedacted = false;
+  size_t colon = line.find(':');
+  // A request or status line, or a pseudo-field of HTTP/2 (":path: /x").
+  if (colon == std::string_view::npos || colon == 0) return std::string(line);
+  std::string_view name = line.substr(0, colon);
+  if (IsCredentialField(name)) {
+    continuesRedacted = true;
+    return std::string(name) + ": " + std::string(kRedacted);
+  }
+  if (IsAddressField(name)) return std::string(name) + ":" + RedactedAddress(line.substr(colon + 1));
+  return std::string(line);
+}
+
+std::string RedactedAddress(std::string_view address) {
+  size_t slashes = address.find("//");
+  if (slashes == std::string_view::npos) return std::string(address);
+  size_t start = slashes + 2;
+  size_t end = address.find_first_of("/?#", start);
+  std::string_view authority = address.substr(start, end == std::string_view::npos ? end : end - start);
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(address);
+  std::string redacted(address.substr(0, start));
+  redacted += kRedacted;
+  redacted += address.substr(start + at);
+  return redacted;
+}
+
+}  // namespace helpers

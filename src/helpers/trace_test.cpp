@@ -1,0 +1,41 @@
+#include "helpers/trace.h"
+
+#include <gtest/gtest.h>
+
+namespace helpers {
+namespace {
+
+TEST(RedactedHeadLine, HidesCredentialsAndUserInformation) {
+  struct Case {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"GET /leet/search/meta/1/2 HTTP/1.1", "GET /leet/search/meta/1/2 HTTP/1.1"},
+      {"HTTP/2 404", "HTTP/2 404"},
+      {"User-Agent: ZELK-CLI/0.1.1 linux/arm", "User-Agent: ZELK-CLI/0.1.1 linux/arm"},
+      {"Proxy-Authorization: Basic dXNlcjpzZWNyZXQ=", "Proxy-Authorization: <redacted>"},
+      {"authorization: Bearer abc", "authorization: <redacted>"},
+      {"Cookie: session=abc", "Cookie: <redacted>"},
+      {"set-cookie: session=abc; Path=/", "set-cookie: <redacted>"},
+      {"Location: https://user:secret@host/x?y#z", "Location: https://<redacted>@host/x?y#z"},
+      {"location: //a@b@host/", "location: //<redacted>@host/"},
+      {"Referer: https://host/a@b", "Referer: https://host/a@b"},
+      {"Content-Location: /relative/a@b", "Content-Location: /relative/a@b"},
+      {"X-Note: https://user:secret@host/", "X-Note: https://user:secret@host/"},
+  };
+  for (const Case& c : cases) {
+    bool continues = false;
+    EXPECT_EQ(RedactedHeadLine(c.line, continues), c.shown);
+  }
+}
+
+TEST(RedactedHeadLine, ContinuationLinesOfARedactedFieldAreRedacted) {
+  bool continues = false;
+  EXPECT_EQ(RedactedHeadLine("Cookie: a=1", continues), "Cookie: <redacted>");
+  EXPECT_EQ(RedactedHeadLine("  b=2", continues), " <redacted>");
+  EXPECT_EQ(RedactedHeadLine("X-Other: 1", continues), "X-Other: 1");
+  EXPECT_EQ(RedactedHeadLine("  more", continues), "  more");
+}
+
+}  // namespace
+}  // namespace helpers
