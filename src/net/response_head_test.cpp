@@ -36,6 +36,17 @@ TEST(HeadReader, OnlyAnEmptyLineEndsTheFinalHead) {
        404,
        {{"X", "y"}},
        7},
+      {"199 is the last interim status, 200 the first final one",
+       {"HTTP/1.1 199 Last\r\n", "X-Early: 1\r\n", "\r\n", "HTTP/1.1 200\r\n", "X: y\r\n", ""},
+       200,
+       {{"X", "y"}},
+       5},
+      {"values lose the blanks around them and keep those within",
+       {"HTTP/1.1 204 No Content\r\n", "A:b\r\n", "B: \tx  y\t \r\n", "C: z\n", "D: w", "E:\t\r\n", "\r\n"},
+       204,
+       {{"A", "b"}, {"B", "x  y"}, {"C", "z"}, {"D", "w"}, {"E", ""}},
+       6},
+      {"a status of other than three digits is no status", {"HTTP/1.1 20 OK\r\n", "\r\n"}, 0, {}, 1},
       {"lines without a colon and early continuations are ignored",
        {"HTTP/2 500 \r\n", " lost\r\n", "nonsense\r\n", "A:b:c\r\n", "\r\n"},
        500,
@@ -87,6 +98,14 @@ TEST(PlanContent, ContentLengthMustBeDigitsAndAgree) {
       {{"5", "8"}, std::nullopt, "conflicting Content-Length values \"5\" and \"8\""},
       {{"5, 8"}, std::nullopt, "conflicting Content-Length values \"5\" and \"8\""},
       {{"5", "5", "abc"}, std::nullopt, "invalid Content-Length \"abc\""},
+      {{"00"}, 0, ""},
+      {{"0", "000"}, 0, ""},
+      {{"0", "1"}, std::nullopt, "conflicting Content-Length values \"0\" and \"1\""},
+      {{" 7\t"}, 7, ""},
+      {{"18446744073709551615"}, 18446744073709551615u, ""},
+      {{"18446744073709551616"}, std::nullopt, ""},
+      {{",12"}, std::nullopt, "invalid Content-Length \",12\""},
+      {{"12 , 12"}, 12, ""},
   };
   for (const LengthCase& c : cases) {
     Response head{200, {}};
@@ -99,6 +118,13 @@ TEST(PlanContent, ContentLengthMustBeDigitsAndAgree) {
     ContentPlan plan = PlanContent(head);
     EXPECT_EQ(plan.error.value_or(""), c.error);
     EXPECT_EQ(plan.length, c.length);
+  }
+}
+
+TEST(PlanContent, OnlyTheFiveRedirectStatusesAreFollowed) {
+  for (int status = 298; status <= 310; ++status) {
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    EXPECT_EQ(PlanContent(Response{status, {{"Location", "/x"}}}).location.has_value(), redirect) << status;
   }
 }
 
