@@ -24,6 +24,14 @@ TEST(AnnouncedName, TakesTheLeftmostMatchOfTheDispositionPattern) {
       {"attachment; filename*=UTF-8''x.zip", "f.zip", "f.zip"},
       {"attachment; myfilename=inner.zip", "", "inner.zip"},
       {"attachment; filename=", "", ""},
+      {"attachment; filename=x", "", "x"},
+      {"attachment; filename=\"x\"", "", "x"},
+      {"attachment; filename=x\"", "", "x"},
+      {"attachment; filename=\"", "f.zip", "f.zip"},
+      {"attachment; filename=\"\"x.zip", "f.zip", "f.zip"},
+      {"attachment; filename==x", "", "=x"},
+      {"attachment; filenam=x", "", ""},
+      {"filename=x.zip", "", "x.zip"},
       {"", "only-field.bin", "only-field.bin"},
       {"", "", ""},
   };
@@ -37,9 +45,23 @@ TEST(SavedName, KeepsOnlyTheLastSegment) {
     const char* announced;
     const char* expected;
   } cases[] = {
-      {"data.zip", "data.zip"}, {"../../x.zip", "x.zip"},  {"/etc/x.zip", "x.zip"},    {"dir/", "default-filename"},
-      {"", "default-filename"}, {".", "default-filename"}, {"..", "default-filename"}, {"a/..", "default-filename"},
-      {"...", "..."},           {"a\\b.zip", "a\\b.zip"},
+      {"data.zip", "data.zip"},
+      {"../../x.zip", "x.zip"},
+      {"/etc/x.zip", "x.zip"},
+      {"dir/", "default-filename"},
+      {"", "default-filename"},
+      {".", "default-filename"},
+      {"..", "default-filename"},
+      {"a/..", "default-filename"},
+      {"...", "..."},
+      {"a\\b.zip", "a\\b.zip"},
+      {"a/b", "b"},
+      {"/", "default-filename"},
+      {"a/.", "default-filename"},
+      {"a/...", "..."},
+      {".a", ".a"},
+      {"..a", "..a"},
+      {"a/.b", ".b"},
   };
   for (const Case& c : cases) EXPECT_EQ(SavedName(c.announced), c.expected) << c.announced;
 }
