@@ -29,6 +29,8 @@ TEST(FormatByteCount, UsesBinaryUnitsWithOneDecimal) {
       {1024, "1.0 KiB"},
       {1536, "1.5 KiB"},
       {1024 * 1024 - 1, "1.0 MiB"},  // never "1024.0 KiB"
+      {1048524, "1023.9 KiB"},       // the last count shown in KiB
+      {1048525, "1.0 MiB"},
       {5ull << 30, "5.0 GiB"},
       {std::numeric_limits<std::uint64_t>::max(), "16.0 EiB"},
   };
@@ -49,6 +51,10 @@ TEST(FormatProgressLine, ShowsBytesRateAndPercentageWhenTheTotalIsKnown) {
       {5000, 4000, 1.0, "Downloading 4.9 KiB at 4.9 KiB/s"},
       {0, 0, 0.5, "Downloading 0 B of 0 B (100%) at 0 B/s"},
       {100, 1000, 0.0, "Downloading 100 B of 1000 B (10%) at 0 B/s"},
+      {999, 1000, 1.0, "Downloading 999 B of 1000 B (99%) at 999 B/s"},
+      {1001, 1000, 1.0, "Downloading 1001 B at 1001 B/s"},
+      {1023, std::nullopt, 1.0, "Downloading 1023 B at 1023 B/s"},
+      {1024, std::nullopt, 1.0, "Downloading 1.0 KiB at 1.0 KiB/s"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatProgressLine(c.received, c.total, c.seconds), c.expected) << c.received;
