@@ -168,6 +168,24 @@ TEST(BypassedByNoProxy, MatchesNamesDomainsAddressesAndRanges) {
       {"svc", "443", "", false},
       {"svc", "443", ",,", false},
       {"svc", "443", "a,*", true},
+      // The edges of names, ranges and ports.
+      {"a.example.org", "443", "xample.org", false},
+      {"org", "443", ".org", false},
+      {"a.org", "443", ".org", true},
+      {"10.0.0.1", "443", "10.0.0.0/31", true},
+      {"10.0.0.2", "443", "10.0.0.0/31", false},
+      {"10.0.0.0", "443", "10.0.0.0/32", true},
+      {"10.0.0.1", "443", "10.0.0.0/32", false},
+      {"1.2.3.4", "443", "0.0.0.0/0", true},
+      {"10.0.0.0", "443", "10.0.0.0/33", false},
+      {"10.0.0.0", "443", "10.0.0.0/", false},
+      {"10.0.0.1", "443", "::/0", false},
+      {"[2001:db8::]", "443", "2001:db8::/128", true},
+      {"[2001:db8::1]", "443", "2001:db8::/128", false},
+      {"[2001:db8::1]", "443", "2001:db8::/127", true},
+      {"[2001:db8::]", "443", "2001:db8::/129", false},
+      {"[2001:db8::1]", "443", "[2001:db8::1]:443", true},
+      {"[2001:db8::1]", "8443", "[2001:db8::1]:443", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BypassedByNoProxy(c.host, c.port, c.list), c.direct) << c.host << " / " << c.list;
@@ -175,10 +193,11 @@ TEST(BypassedByNoProxy, MatchesNamesDomainsAddressesAndRanges) {
 }
 
 TEST(IsLoopbackHost, KnowsLocalhostAndLoopbackAddresses) {
-  for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.255.0.1", "::1", "[::1]"}) {
+  for (const char* host :
+       {"localhost", "LOCALHOST", "127.0.0.1", "127.0.0.0", "127.255.255.255", "::1", "[::1]", "0:0:0:0:0:0:0:1"}) {
     EXPECT_TRUE(IsLoopbackHost(host)) << host;
   }
-  for (const char* host : {"localhost.example", "128.0.0.1", "::2", "svc"}) {
+  for (const char* host : {"localhost.example", "126.255.255.255", "128.0.0.1", "::2", "::", "svc"}) {
     EXPECT_FALSE(IsLoopbackHost(host)) << host;
   }
 }
