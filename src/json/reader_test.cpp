@@ -74,6 +74,9 @@ TEST(ReaderTest, DecodesValidTexts) {
        "\"\xef\xbf\xbd"
        "A\""},
       {R"("A\u0000B")", R"("A\u0000B")"},
+      {R"("\u0030\u0039\u0041\u0046\u0061\u0066\u004a\u004F\u004f")", R"("09AFafJOO")"},
+      {R"("\u001f\u0020\u007e\u007f\u0080")", "\"\\u001f ~\x7f\xc2\x80\""},
+      {R"("\u07ff\u0800\uffff")", "\"\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\""},
       {"\"\xff\"", "\"\xef\xbf\xbd\""},
       {"\"\xe2\x80\"", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
       {"\"\xed\xa0\x80\"", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
@@ -186,6 +189,14 @@ TEST(ReaderTest, RejectsInvalidTexts) {
       std::string_view("1\0", 2),
       "\f1",
       "\"\\U0041\"",
+      // The bytes next to each range of hexadecimal digits.
+      "\"\\u004/\"",
+      "\"\\u004:\"",
+      "\"\\u004@\"",
+      "\"\\u004G\"",
+      "\"\\u004`\"",
+      "\"\\u004g\"",
+      "\"\\u/041\"",
   };
   for (std::string_view input : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(input)));
