@@ -59,6 +59,24 @@ def test_remote_path_without_leading_slash(zelk, service, out, words, message):
     assert service.requests == [] and service.connects == []
 
 
+@pytest.mark.parametrize("path", ["/%41b/c", "/a%42/c", "/ab/c%43", "/1/%2F%25"])
+def test_remote_path_escapes_reach_the_service_whole(zelk, service, path):
+    service.answer(json_answer("{}"))
+    result = zelk("read", "details", "-p", path, env=service.env())
+    assert result.status == 0, result
+    assert service.paths == [BASE + "/meta" + path]
+
+
+@pytest.mark.parametrize("path,escape", [("/ab/c%4", "%4"), ("/ab/c%", "%"), ("/ab/c%4g", "%4g")])
+def test_remote_path_with_an_escape_cut_short(zelk, service, path, escape):
+    result = zelk("read", "details", "-p", path, env=service.env())
+    assert (result.status, result.out) == (1, b"")
+    message = fatal_message(result.err)
+    assert message.startswith('request failed (setup): parse "https://'), message
+    assert message.endswith(f'{BASE}/meta{path}": invalid URL escape "{escape}"'), message
+    assert service.requests == [] and service.connects == []
+
+
 @pytest.mark.parametrize("aql,query", [
     ('(name:"1337")', "%28name%3A%221337%22%29"),
     ("AZaz09-_.~", "AZaz09-_.~"),
