@@ -112,6 +112,9 @@ def test_run_filter_empty_result_line(zelk, service):
     (json_answer("-1e400"), "{}"),
     (json_answer(" 1e999 "), "{}"),
     (json_answer("1e308"), "{}"),
+    # A surrogate pair is one character; a lone or reversed half is U+FFFD.
+    (json_answer(r'{"a":"\ud83d\udc00","b":"\udc00\ud83d","c":"\udbff\udfff"}'),
+     '{"a":"\U0001F400","b":"\uFFFD\uFFFD","c":"\U0010FFFF"}'),
 ])
 def test_read_commands_decode_a_map(zelk, service, answer, body):
     for leaf in ("details", "files"):
