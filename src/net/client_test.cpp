@@ -255,5 +255,74 @@ TEST(Get, AFoldedLineOfBlanksDoesNotEndTheHead) {
   EXPECT_EQ(server.requests(), 2);
 }
 
+// Writes down what a GET tells its observer.
+class RecordingObserver : public Observer {
+ public:
+  void Requesting(int number, const Url& url) override {
+    events.push_back("request " + std::to_string(number) + " " + url.String());
+  }
+  void Routed(const ProxyChoice& proxy) override {
+    events.push_back("route " + std::to_string(static_cast<int>(proxy.reason)) + " " + proxy.address);
+  }
+  void SentLine(std::string_view line) override { events.push_back("> " + std::string(line)); }
+  void ReceivedLine(std::string_view line) override { events.push_back("< " + std::string(line)); }
+  void Transferred(const TransferFacts& facts) override {
+    transfers.push_back(facts);
+    events.push_back("transferred");
+  }
+  void Redirected(const Url& next) override { events.push_back("redirect " + next.String()); }
+  std::vector<std::string> events;
+  std::vector<TransferFacts> transfers;
+};
+
+TEST(Get, AnObserverSeesRoutesHeadLinesAndFigures) {
+  LoopbackServer server({Redirect("/b"), Ok("done", "Set-Cookie: a=1\r\n")});
+  CountingSink sink;
+  RecordingObserver observer;
+  Request request{server.Origin() + "/a", {{"User-Agent", "agent/1"}}, &observer};
+  ASSERT_EQ(Get(request, sink, Environment({{"HTTPS_PROXY", "http://proxy.invalid:1"}})), std::nullopt);
+  EXPECT_EQ(sink.content, "done");
+  const std::string host = "Host: 127.0.0.1:" + server.Origin().substr(server.Origin().rfind(':') + 1);
+  const std::string loopback = std::to_string(static_cast<int>(ProxyReason::kLoopback));
+  const std::vector<std::string> expected = {
+      "request 1 " + server.Origin() + "/a",
+      "route " + loopback + " ",
+      "> GET /a HTTP/1.1",
+      "> " + host,
+      "> User-Agent: agent/1",
+      "> Accept-Encoding: gzip",
+      "< HTTP/1.1 302 Found",
+      "< Location: /b",
+      "< Content-Length: 5",
+      "transferred",
+      "redirect " + server.Origin() + "/b",
+      "request 2 " + server.Origin() + "/b",
+      "route " + loopback + " ",
+      "> GET /b HTTP/1.1",
+      "> " + host,
+      "> User-Agent: agent/1",
+      "> Referer: " + server.Origin() + "/a",
+      "> Accept-Encoding: gzip",
+      "< HTTP/1.1 200 OK",
+      "< Set-Cookie: a=1",
+      "< Content-Length: 4",
+      "transferred",
+  };
+  EXPECT_EQ(observer.events, expected);
+  ASSERT_EQ(observer.transfers.size(), 2u);
+  const TransferFacts& first = observer.transfers[0];
+  const TransferFacts& second = observer.transfers[1];
+  EXPECT_EQ(first.ip, "127.0.0.1");
+  EXPECT_EQ(first.port, std::stol(server.Origin().substr(server.Origin().rfind(':') + 1)));
+  EXPECT_TRUE(first.newConnection);
+  EXPECT_FALSE(second.newConnection);  // the redirect's content was short: the connection served again
+  EXPECT_FALSE(first.tls);
+  EXPECT_EQ(first.decodedBytes, 0u);  // a redirect's content is dropped
+  EXPECT_EQ(second.contentBytes, 4u);
+  EXPECT_EQ(second.decodedBytes, 4u);
+  EXPECT_GT(second.headBytes, 0u);
+  EXPECT_GE(second.total, second.firstByte);
+}
+
 }  // namespace
 }  // namespace net
