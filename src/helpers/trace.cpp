@@ -205,17 +205,22 @@ std::string RedactedHeadLine(std::string_view line, bool& continuesRedacted) {
   return std::string(line);
 }
 
-std::string RedactedAddress(std::string_view address) {
-  size_t slashes = address.find("//");
-  if (slashes == std::string_view::npos) return std::string(address);
-  size_t start = slashes + 2;
-  size_t end = address.find_first_of("/?#", start);
-  std::string_view authority = address.substr(start, end == std::string_view::npos ? end : end - start);
-  size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(address);
-  std::string redacted(address.substr(0, start));
-  redacted += kRedacted;
-  redacted += address.substr(start + at);
+std::string RedactedAddress(std::string_view text) {
+  std::string redacted;
+  size_t from = 0;
+  for (size_t slashes = text.find("//"); slashes != std::string_view::npos; slashes = text.find("//", from)) {
+    size_t start = slashes + 2;
+    size_t end = text.find_first_of("/?#", start);
+    std::string_view authority = text.substr(start, end == std::string_view::npos ? end : end - start);
+    size_t at = authority.rfind('@');
+    redacted.append(text.substr(from, start - from));
+    from = start;
+    if (at != std::string_view::npos) {
+      redacted += kRedacted;
+      from += at;
+    }
+  }
+  redacted.append(text.substr(from));
   return redacted;
 }
 

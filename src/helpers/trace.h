@@ -70,8 +70,9 @@ class Trace final : public net::Observer {
 // belongs to a redacted field, and is updated for the next line.
 std::string RedactedHeadLine(std::string_view line, bool& continuesRedacted);
 
-// `address` with the user information of its authority (what comes before
-// an "@" after "//") written "<redacted>".
-std::string RedactedAddress(std::string_view address);
+// `text` with the user information of each address in it (what comes
+// before the last "@" of the part after "//" that ends at "/", "?" or "#")
+// written "<redacted>". It may hide more than that, never less.
+std::string RedactedAddress(std::string_view text);
 
 }  // namespace helpers

@@ -37,5 +37,21 @@ TEST(RedactedHeadLine, ContinuationLinesOfARedactedFieldAreRedacted) {
   EXPECT_EQ(RedactedHeadLine("  more", continues), "  more");
 }
 
+TEST(RedactedAddress, EveryAddressOfAText) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"https://host/a@b", "https://host/a@b"},
+      {"https://u:p@host", "https://<redacted>@host"},
+      {"//u@host?x@y#z@w", "//<redacted>@host?x@y#z@w"},
+      {"Get \"https://u:***@h/x\": failed to parse Location header \"https://v:q@[::1/x\": missing",
+       "Get \"https://<redacted>@h/x\": failed to parse Location header \"https://<redacted>@[::1/x\": missing"},
+      {"no address at all", "no address at all"},
+      {"trailing //", "trailing //"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RedactedAddress(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace helpers
