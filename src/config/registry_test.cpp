@@ -4,10 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "testing/scratch_dir.h"
 
 namespace config {
 namespace {
@@ -18,23 +19,12 @@ namespace fs = std::filesystem;
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zelk-registry-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     ::unsetenv("REMOTE-PATH");
     ::unsetenv("REMOTE_PATH");
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    ::unsetenv("REMOTE-PATH");
-  }
+  void TearDown() override { ::unsetenv("REMOTE-PATH"); }
 
-  std::string Write(const std::string& name, const std::string& content) {
-    fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
+  std::string Write(const std::string& name, const std::string& content) { return scratch_.Write(name, content); }
 
   // Sets the registry up as the program's start-up does when it searches.
   void Search(Registry& registry) {
@@ -51,7 +41,8 @@ class RegistryTest : public ::testing::Test {
     FlagView View() const { return {&value, &default_value, &changed}; }
   };
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_{"registry"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(RegistryTest, PrecedenceFlagEnvironmentFileDefault) {
@@ -142,8 +133,7 @@ TEST_F(RegistryTest, SearchOrderAndForcedYaml) {
       {{{".zelk.properties", "remote-path=/p\n"}}, ".zelk.properties", ""},
   };
   for (const Case& c : cases) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    scratch_.Clear();
     for (const auto& [name, content] : c.files) Write(name, content);
     Registry registry;
     Search(registry);

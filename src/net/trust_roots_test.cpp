@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "testing/scratch_dir.h"
 
 namespace net {
 namespace {
@@ -18,17 +19,9 @@ namespace fs = std::filesystem;
 
 class TrustRootsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zelk-roots-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "certs");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { scratch_.Clear({"certs"}); }
 
-  std::string Write(const fs::path& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-    return (dir_ / name).string();
-  }
+  std::string Write(const fs::path& name, const std::string& content) { return scratch_.Write(name, content); }
   TrustRoots Roots(std::map<std::string, std::string> values, const DefaultRoots& defaults = {}) {
     return TrustRootsFromEnvironment(
         [&values](const char* name) -> const char* {
@@ -38,7 +31,8 @@ class TrustRootsTest : public ::testing::Test {
         defaults);
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_{"roots"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(TrustRootsTest, DefaultsWhenNothingIsSet) {
@@ -120,8 +114,7 @@ TEST_F(TrustRootsTest, BundleIsDroppedOnlyWhenTheDirectoryHoldsAllOfIt) {
       {"no certificate at all", "# empty\n", {{"0a1b2c3d.0", a}}, false},
   };
   for (const Case& test : cases) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "certs");
+    scratch_.Clear({"certs"});
     const std::string bundle = Write("certs/bundle.crt", test.bundle);
     for (const auto& [name, content] : test.directory) Write(fs::path("certs") / name, content);
     const DefaultRoots defaults{bundle, (dir_ / "certs").string()};

@@ -8,8 +8,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "testing/scratch_dir.h"
 
 namespace os {
 namespace {
@@ -18,19 +19,11 @@ namespace fs = std::filesystem;
 
 class RegularFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zelk-os-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return scratch_.Path(name); }
+  void Write(const char* name, const std::string& content) const { scratch_.Write(name, content); }
 
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  void Write(const char* name, const std::string& content) const {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-  }
-
-  fs::path dir_;
+  testing_support::ScratchDir scratch_{"os"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(RegularFileTest, ReadsWholeFilesWithinTheLimit) {
