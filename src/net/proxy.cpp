@@ -155,6 +155,12 @@ ProxyChoice ParseProxy(const std::string& value) {
     size_t colon = userinfo.find(':');
     choice.username = PercentDecode(userinfo.substr(0, colon));
     if (colon != std::string_view::npos) choice.password = PercentDecode(userinfo.substr(colon + 1));
+    // An escaped NUL would end the credentials early: the proxy would get others than those written.
+    if (choice.username.find('\0') != std::string::npos || choice.password.find('\0') != std::string::npos) {
+      ProxyChoice refused;
+      refused.error = "invalid proxy address";
+      return refused;
+    }
   }
   return choice;
 }

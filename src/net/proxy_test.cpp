@@ -94,10 +94,12 @@ TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
   EXPECT_EQ(choice.username, "us@er");
   EXPECT_EQ(choice.password, "s3cr:t");
 
-  for (const char* bad : {"ftp://user:s3cret@p:21", "http://user:s3cret@p:x/"}) {
+  for (const char* bad : {"ftp://user:s3cret@p:21", "http://user:s3cret@p:x/", "http://user:s3cret%00b@p:1",
+                          "http://us%00er:s3cret@p:1"}) {
     Environment badEnv{{"HTTPS_PROXY", bad}};
     ProxyChoice refused = ChooseProxy(Parse("https://svc/"), badEnv.Lookup());
     EXPECT_NE(refused.error, "") << bad;
+    EXPECT_FALSE(refused.hasCredentials) << bad;
     EXPECT_EQ(refused.error.find("s3cret"), std::string::npos) << refused.error;
   }
 }

@@ -366,6 +366,18 @@ def test_proxy_credentials_are_percent_decoded(zelk, service, userinfo, credenti
     assert expected in service.connects[0].header_lines
 
 
+@pytest.mark.parametrize("userinfo", ["agent:s3cret%00tail", "age%00nt:s3cret"])
+def test_proxy_credentials_with_an_escaped_nul_are_refused(zelk, service, userinfo):
+    host_port = service.proxy_url[len("http://"):]
+    service.answer(json_answer("{}"))
+    result = zelk(*DETAILS, env=service.env(HTTPS_PROXY=f"http://{userinfo}@{host_port}"))
+    assert (result.status, result.out) == (1, b""), result
+    message = fatal_message(result.err)
+    assert message.startswith('request failed (create): Get "https://'), result
+    assert message.endswith(f'{BASE}/meta/1/2": invalid proxy address'), result
+    assert service.connects == []
+
+
 def test_http_proxy_and_cgi_rule(zelk, service):
     http_proxy = service.add_proxy("plain")
     service.answer(redirect("http://files.example.test/get"), json_answer('{"via":"proxy"}'))
