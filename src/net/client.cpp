@@ -257,6 +257,9 @@ void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& 
   easy.Set(CURLOPT_ERRORBUFFER, errorBuffer);
   easy.Set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   easy.Set(CURLOPT_CONNECTTIMEOUT_MS, kConnectionPhaseLimitMs);
+  // A name lookup still running when a time limit stops the transfer is left
+  // behind instead of waited for: the system resolver may take minutes.
+  easy.Set(CURLOPT_QUICK_EXIT, 1L);
   easy.Set(CURLOPT_TCP_KEEPALIVE, 1L);
   easy.Set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   easy.Set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
