@@ -13,6 +13,7 @@
 #include "net/curl_api.h"
 #include "net/gzip_decoder.h"
 #include "net/response_head.h"
+#include "net/tls_close.h"
 #include "net/trust_roots.h"
 #include "net/url.h"
 #include "text/ascii.h"
@@ -50,9 +51,11 @@ struct Exchange {
   // The TLS session to the server, read while the connection is the
   // transfer's (libcurl forgets it once the transfer is over).
   std::optional<TlsFacts> tls;
+  TlsCloseWatch* closeWatch = nullptr;
 
   HeadReader reader;
   bool headDone = false;
+  bool lengthKnown = false;             // the final head announced a Content-Length
   std::optional<std::string> location;  // set when the answer is a redirect to follow
   std::optional<Clock::time_point> drainStarted;
   std::uint64_t drained = 0;
@@ -75,6 +78,7 @@ struct Exchange {
       failure = Failure{Stage::kSend, *plan.error};
       return false;
     }
+    lengthKnown = plan.length.has_value();
     if (plan.location) {
       location = std::move(plan.location);
       // A redirect's content is never delivered. A short one is read and
@@ -184,8 +188,14 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Exchange*>(user)->WithinTimeLimits() ? 0 : 1;
 }
 
-CURLcode OnTlsContext(CURL*, void*, void* user) {
-  static_cast<Exchange*>(user)->tlsStarted = Clock::now();
+CURLcode OnTlsContext(CURL*, void* sslContext, void* user) noexcept {
+  auto* exchange = static_cast<Exchange*>(user);
+  exchange->tlsStarted = Clock::now();
+  try {
+    exchange->closeWatch->Watch(sslContext);
+  } catch (...) {
+    // Unwatched, a connection's close never counts as a clean end.
+  }
   return CURLE_OK;
 }
 
@@ -219,6 +229,41 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noex
     // A trace that cannot be written must not change the request.
   }
   return 0;
+}
+
+bool HasChunkedCoding(const Response& head) {
+  for (const Field& field : head.fields) {
+    if (text::EqualsIgnoringAsciiCase(field.name, "Transfer-Encoding") &&
+        text::LowerAscii(field.value).find("chunked") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Why an answer that libcurl delivered whole may yet have been cut short;
+// nothing when its end is confirmed. A Content-Length (which libcurl checks)
+// or a gzip trailer confirms it from within. Otherwise only the protocol can:
+// an HTTP/2 stream ends by itself, but libcurl also ends an answer without a
+// word when it gives up a connection over a protocol error, always closing
+// the connection, so a stream that ended along with its connection is not
+// taken as whole; an answer that the connection's close delimits (HTTP/1.x)
+// ends cleanly only with TLS close_notify.
+std::optional<std::string> UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, bool tls) {
+  if (exchange.lengthKnown || exchange.gzip) return std::nullopt;
+  int status = exchange.reader.head().status;
+  if (status == 204 || status == 304) return std::nullopt;  // no content by definition
+  long version = CURL_HTTP_VERSION_NONE;
+  easy.Info(CURLINFO_HTTP_VERSION, &version);
+  if (version == CURL_HTTP_VERSION_2_0) {
+    curl_socket_t connection = CURL_SOCKET_BAD;
+    if (easy.Info(CURLINFO_ACTIVESOCKET, &connection) == CURLE_OK && connection != CURL_SOCKET_BAD) {
+      return std::nullopt;
+    }
+    return "connection closed before the HTTP/2 stream was seen to end";
+  }
+  if (!tls || HasChunkedCoding(exchange.reader.head()) || exchange.closeWatch->closeNotify()) return std::nullopt;
+  return "connection closed without TLS close_notify before the answer was seen to end";
 }
 
 // Header lines in the order the client sends them.
@@ -392,7 +437,7 @@ struct HopResult {
 
 HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const std::vector<Field>& fields,
                      const std::optional<std::string>& referer, ResponseSink& sink, const EnvLookup& env,
-                     char* errorBuffer, Observer* observer) {
+                     char* errorBuffer, Observer* observer, TlsCloseWatch& closeWatch) {
   HopResult result;
   if (url.scheme != "http" && url.scheme != "https") {
     result.failure = Failure{Stage::kSend, GetMessage(url, "unsupported protocol scheme " + Quote(url.scheme))};
@@ -422,6 +467,8 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   exchange.easy = &easy;
   exchange.observer = observer;
   exchange.https = url.scheme == "https";
+  exchange.closeWatch = &closeWatch;
+  closeWatch.Reset();
 
   easy.Set(CURLOPT_URL, address.c_str());
   easy.Set(CURLOPT_HTTPHEADER, headers.get());
@@ -477,7 +524,13 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
     return result;
   }
   if (exchange.gzip) {
-    if (auto error = exchange.gzip->Finish()) result.failure = Failure{Stage::kReceive, *error};
+    if (auto error = exchange.gzip->Finish()) {
+      result.failure = Failure{Stage::kReceive, *error};
+      return result;
+    }
+  }
+  if (auto cause = UnconfirmedEnd(easy, exchange, url.scheme == "https")) {
+    result.failure = Failure{Stage::kReceive, *cause};
   }
   return result;
 }
@@ -502,6 +555,8 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
   std::string loadError;
   const CurlApi* api = LoadCurl(loadError);
   if (api == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, loadError)});
+  // Declared first, so that it outlives the connections it watches.
+  TlsCloseWatch closeWatch;
   CurlEasy easy(*api);
   if (easy.get() == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")});
   std::array<char, CURL_ERROR_SIZE + 1> errorBuffer{};
@@ -511,8 +566,8 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {
     if (request.observer != nullptr) request.observer->Requesting(made, url);
-    HopResult hop =
-        PerformHop(*api, easy, url, request.fields, referer, sink, env, errorBuffer.data(), request.observer);
+    HopResult hop = PerformHop(*api, easy, url, request.fields, referer, sink, env, errorBuffer.data(),
+                               request.observer, closeWatch);
     if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
     ParsedUrl reference = ParseUrl(*hop.location);

@@ -7,7 +7,11 @@
 // never inspected: every final answer is delivered the same way. A redirect's
 // own content is never delivered; a short one is read and dropped so that the
 // connection serves the next hop. A head whose Content-Length cannot frame
-// the content fails the exchange before anything is delivered.
+// the content fails the exchange before anything is delivered. An answer is
+// whole only when its end is confirmed: by its Content-Length or gzip
+// trailer, else by its HTTP/2 stream ending while the connection stays open,
+// or, for one that the connection's close delimits, by TLS close_notify;
+// anything less is a kReceive failure after the part delivered.
 #pragma once
 
 #include <optional>

@@ -228,6 +228,7 @@ class Service:
         self.default = json_answer('{"fake":"no answer scripted"}', status=404)
         self.foreign_certificate = False   # serve leaves signed by the foreign CA
         self.alpn = ["http/1.1"]
+        self.http2 = None                  # serves connections on which ALPN chose HTTP/2
         self._lock = threading.Lock()
         self._listeners = []
         self._closing = False
@@ -350,6 +351,9 @@ class Service:
             return self.routes.get(path, self.default)
 
     def _serve_http(self, conn, scheme, authority, proxy, alpn, first=None):
+        if alpn == "h2" and self.http2 is not None:
+            self.http2.serve(conn)
+            return
         head, rest = first if first else _read_head(conn)
         while head is not None:
             lines = head.split("\r\n")
@@ -359,8 +363,19 @@ class Service:
             if alpn == "h2":
                 return  # ALPN chose HTTP/2, which this fake does not speak
             if not self._send(conn, self._next_answer(record)):
-                return
+                break
             head, rest = _read_head(conn, rest)
+        self._close(conn)
+
+    @staticmethod
+    def _close(conn):
+        """Ends a TLS connection with close_notify, the clean end of an answer that the
+        connection's close delimits; nothing more once the connection was cut."""
+        if isinstance(conn, ssl.SSLSocket):
+            try:
+                conn.unwrap()
+            except (OSError, ssl.SSLError, ValueError):
+                pass
 
     @staticmethod
     def _send(conn, answer):
