@@ -27,7 +27,7 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text) {}
 
   ReadResult Run() {
-    auto body = ParseBody(false, 0);
+    auto body = ParseBody(false, 1);
     if (!body) return ReadResult::Fail("hcl: " + error_ + " at offset " + std::to_string(pos_));
     ReadResult result;
     result.values = std::move(*body);
@@ -82,9 +82,10 @@ class Parser {
     return ParseIdentifier();
   }
 
-  // Parses items until the end of the text, or until "}" when `nested`.
-  std::optional<Value::Map> ParseBody(bool nested, std::size_t depth) {
-    if (depth > kMaxDepth) return Fail<Value::Map>("nesting too deep");
+  // Parses items until the end of the text, or until "}" when `nested`,
+  // into the map of nesting level `level` (the top level is 1).
+  std::optional<Value::Map> ParseBody(bool nested, std::size_t level) {
+    if (level > kMaxDepth) return Fail<Value::Map>("nesting too deep");
     Value::Map attributes;
     std::map<std::string, Value::List> blocks;
     std::set<std::string> defined;
@@ -110,7 +111,7 @@ class Parser {
       if (Peek() == '=' || Peek() == ':') {
         ++pos_;
         if (!SkipSpace(true)) return std::nullopt;
-        auto value = ParseExpression(depth);
+        auto value = ParseExpression(level + 1);
         if (!value || !EndItem(nested)) return std::nullopt;
         if (!defined.insert(*key).second || blocks.contains(lower)) {
           return Fail<Value::Map>("attribute '" + *key + "' defined twice");
@@ -126,7 +127,8 @@ class Parser {
       }
       if (Peek() != '{') return Fail<Value::Map>("expected '=' or a block");
       ++pos_;
-      auto body = ParseBody(true, depth + 1);
+      // The block goes into a list, inside one map per label.
+      auto body = ParseBody(true, level + 2 + labels.size());
       if (!body || !EndItem(nested)) return std::nullopt;
       if (defined.contains(*key)) return Fail<Value::Map>("block '" + *key + "' defined as an attribute");
       Value block = Value::MapOf(std::move(*body));
@@ -144,8 +146,8 @@ class Parser {
     return attributes;
   }
 
-  std::optional<Value> ParseExpression(std::size_t depth) {
-    if (depth > kMaxDepth) return Fail<Value>("nesting too deep");
+  // Parses an expression; a list or object would have nesting level `level`.
+  std::optional<Value> ParseExpression(std::size_t level) {
     char c = Peek();
     if (c == '"') {
       auto text = ParseString();
@@ -157,10 +159,10 @@ class Parser {
       if (!text) return std::nullopt;
       return Value::Text(std::move(*text));
     }
-    if (c == '[') return ParseList(depth + 1);
+    if (c == '[') return ParseList(level);
     if (c == '{') {
       ++pos_;
-      auto members = ParseBody(true, depth + 1);
+      auto members = ParseBody(true, level);
       if (!members) return std::nullopt;
       return Value::MapOf(std::move(*members));
     }
@@ -176,13 +178,14 @@ class Parser {
     return Fail<Value>("expected an expression");
   }
 
-  std::optional<Value> ParseList(std::size_t depth) {
+  std::optional<Value> ParseList(std::size_t level) {
+    if (level > kMaxDepth) return Fail<Value>("nesting too deep");
     ++pos_;  // '['
     Value::List items;
     for (;;) {
       if (!SkipSpace(true)) return std::nullopt;
       if (Peek() == ']') break;
-      auto item = ParseExpression(depth);
+      auto item = ParseExpression(level + 1);
       if (!item) return std::nullopt;
       items.push_back(std::move(*item));
       if (!SkipSpace(true)) return std::nullopt;

@@ -138,17 +138,18 @@ ReadResult ReadProperties(std::string_view text) {
     auto value = Unescape(rest.substr(pos));
     if (!key || !value) return ReadResult::Fail("properties: malformed \\uxxxx encoding");
 
-    // Walk the dotted levels, replacing leaves that are in the way.
+    // Walk the dotted levels, replacing leaves that are in the way; the
+    // top-level map is the first level, each dot opens one more.
     Tree* node = &root;
-    std::size_t levels = 0;
+    std::size_t level = 1;
     std::string_view remaining = *key;
     for (;;) {
-      if (++levels > kMaxDepth) return ReadResult::Fail("properties: key nested too deeply");
       std::size_t dot = remaining.find('.');
       std::string part = text::LowerAscii(remaining.substr(0, dot));
       node->leaf.reset();
       node = &node->children[part];
       if (dot == std::string_view::npos) break;
+      if (++level > kMaxDepth) return ReadResult::Fail("properties: key nested too deeply");
       remaining.remove_prefix(dot + 1);
     }
     node->children.clear();

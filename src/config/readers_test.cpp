@@ -246,6 +246,12 @@ TEST(Readers, HostileInputFailsOrYieldsNothing) {
   std::string deep_toml = "[a";
   for (int i = 0; i < 50000; ++i) deep_toml += ".a";
   deep_toml += "]\n";
+  // Each alias nests the one before it, deeper than any one line does.
+  std::string alias_chain = "a0: &a0 []\n";
+  for (int i = 1; i < 100; ++i) {
+    alias_chain += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " " + std::string(30, '[') + "*a" +
+                   std::to_string(i - 1) + std::string(30, ']') + "\n";
+  }
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xff);
   const std::pair<const char*, std::string> inputs[] = {
@@ -274,6 +280,7 @@ TEST(Readers, HostileInputFailsOrYieldsNothing) {
   EXPECT_FALSE(ParseFormat("json", deep_json).ok());
   EXPECT_FALSE(ParseFormat("hcl", deep_brace).ok());
   EXPECT_FALSE(ParseFormat("properties", deep_key).ok());
+  EXPECT_FALSE(ParseFormat("yaml", alias_chain).ok());
 }
 
 // Nine levels of aliases each repeating the one before ten times would be

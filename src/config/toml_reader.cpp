@@ -3,6 +3,9 @@
 // The header-only build keeps the program free of another shared library.
 #define TOML_HEADER_ONLY 1
 #define TOML_ENABLE_FORMATTERS 0
+// toml++'s parser recurses once per nested value, with large frames: it
+// stops at our own depth limit (a scalar inside the deepest list counts).
+#define TOML_MAX_NESTED_VALUES 64
 
 // The mend below reaches into toml++'s internals as they are in 3.3.0, the
 // version that the build declares (config/CMakeLists.txt); any other version
@@ -30,6 +33,7 @@ TOML_IMPL_NAMESPACE_END;
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,6 +43,8 @@ TOML_IMPL_NAMESPACE_END;
 
 namespace config {
 namespace {
+
+static_assert(TOML_MAX_NESTED_VALUES == kMaxDepth);
 
 Date FromToml(const toml::date& d, const toml::time& t, int offset_seconds) {
   Date date;
@@ -61,15 +67,20 @@ std::string TimeText(const toml::time& t) {
 }
 
 // toml++ walks nested tables recursively, and dotted keys nest tables
-// without bound, so the text's nesting is bounded before it is parsed.
+// without bound, so the text's nesting is bounded before it is parsed. The
+// scan counts the levels that headers, dotted keys, lists and inline tables
+// open (the top-level table is level 1), never more than there are: a header
+// part naming an array of tables adds a level that it cannot see, so the
+// exact limit is checked again on conversion (toml++'s tree is then at most
+// twice as deep, which its walk takes in its stride).
 class NestingScan {
  public:
   explicit NestingScan(std::string_view text) : text_(text) {}
 
-  // True when no key can end up deeper than `limit` levels.
+  // False when some value is deeper than `limit` levels as counted.
   bool Within(std::size_t limit) {
-    std::size_t header = 0;
-    std::vector<std::size_t> open;  // depth added by each open "[" or "{"
+    std::size_t header = 1;         // level of the current table
+    std::vector<std::size_t> open;  // levels added by each open "[" or "{"
     std::size_t nested = 0;
     std::size_t last_key = 0;
     bool line_start = true;
@@ -91,22 +102,25 @@ class NestingScan {
       bool at_line_start = line_start;
       line_start = false;
       if (c == '[' && at_line_start && open.empty()) {
-        pos_ += text_.substr(pos_, 2) == "[[" ? 2 : 1;
+        bool array = text_.substr(pos_, 2) == "[[";
+        pos_ += array ? 2 : 1;
         SkipBlanks();
-        header = Run();
+        header = 1 + Run() + (array ? 1 : 0);
         if (header > limit) return false;
         continue;
       }
       if (c == '[' || c == '{') {
         ++pos_;
-        open.push_back(last_key + 1);
-        nested += last_key + 1;
+        // A key's dotted parts open a table each, its value one more.
+        open.push_back(std::max<std::size_t>(last_key, 1));
+        nested += open.back();
         last_key = 0;
         if (header + nested > limit) return false;
         continue;
       }
       if (c == ']' || c == '}') {
         ++pos_;
+        last_key = 0;
         if (!open.empty()) {
           nested -= open.back();
           open.pop_back();
@@ -116,13 +130,16 @@ class NestingScan {
       if (IsKeyStart(c)) {
         std::size_t parts = Run();
         SkipBlanks();
+        last_key = 0;
         if (pos_ < text_.size() && text_[pos_] == '=') {
-          last_key = parts;
-          if (header + nested + parts > limit) return false;
+          ++pos_;
+          last_key = parts;  // the parts of the key whose value follows
+          if (header + nested + parts - 1 > limit) return false;
         }
         continue;
       }
       ++pos_;
+      last_key = 0;
     }
     return true;
   }
@@ -182,31 +199,32 @@ class NestingScan {
   std::size_t pos_ = 0;
 };
 
-std::optional<Value> Convert(const toml::node& node, std::size_t depth);
+// Converts `node`, which would be a list or map of nesting level `level`.
+std::optional<Value> Convert(const toml::node& node, std::size_t level);
 
-std::optional<Value::Map> ConvertTable(const toml::table& table, std::size_t depth) {
-  if (depth > kMaxDepth) return std::nullopt;
+std::optional<Value::Map> ConvertTable(const toml::table& table, std::size_t level) {
+  if (level > kMaxDepth) return std::nullopt;
   Value::Map map;
   for (auto&& [key, child] : table) {
-    auto value = Convert(child, depth);
+    auto value = Convert(child, level + 1);
     if (!value) return std::nullopt;
     SetLowerKey(map, key.str(), std::move(*value));
   }
   return map;
 }
 
-std::optional<Value> Convert(const toml::node& node, std::size_t depth) {
+std::optional<Value> Convert(const toml::node& node, std::size_t level) {
   if (const auto* table = node.as_table()) {
-    auto map = ConvertTable(*table, depth + 1);
+    auto map = ConvertTable(*table, level);
     if (!map) return std::nullopt;
     return Value::MapOf(std::move(*map));
   }
   if (const auto* array = node.as_array()) {
-    if (depth + 1 > kMaxDepth) return std::nullopt;
+    if (level > kMaxDepth) return std::nullopt;
     Value::List items;
     items.reserve(array->size());
     for (const toml::node& child : *array) {
-      auto value = Convert(child, depth + 1);
+      auto value = Convert(child, level + 1);
       if (!value) return std::nullopt;
       items.push_back(std::move(*value));
     }
@@ -229,10 +247,10 @@ std::optional<Value> Convert(const toml::node& node, std::size_t depth) {
 }  // namespace
 
 ReadResult ReadToml(std::string_view text) {
-  if (!NestingScan(text).Within(kMaxDepth / 2)) return ReadResult::Fail("toml: nesting too deep");
+  if (!NestingScan(text).Within(kMaxDepth)) return ReadResult::Fail("toml: nesting too deep");
   try {
     toml::table table = toml::parse(text);
-    auto map = ConvertTable(table, 0);
+    auto map = ConvertTable(table, 1);
     if (!map) return ReadResult::Fail("toml: nesting too deep");
     ReadResult result;
     result.values = std::move(*map);

@@ -19,8 +19,11 @@
 
 namespace config {
 
-// Deepest nesting of lists and maps that a configuration file may have.
-inline constexpr std::size_t kMaxDepth = 1000;
+// Deepest nesting of lists and maps that a configuration file may have,
+// counting the top-level map as the first level (so "a: [[1]]" has three).
+// Each reader, and destroying what it built, fits in a 128 KiB stack at this
+// depth; the tightest is toml++, whose parser recurses per nested value.
+inline constexpr std::size_t kMaxDepth = 64;
 
 // An integer of the range int64 ∪ uint64, held as sign and magnitude.
 struct Integer {

@@ -2,6 +2,7 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -109,6 +110,14 @@ struct Frame {
   Value::List items;
   Value::Map members;
   std::optional<std::string> key;  // a mapping's key waiting for its value
+  std::size_t height = 1;          // levels of lists and maps from here down
+};
+
+// A complete node that an anchor names.
+struct Anchored {
+  Value node;
+  std::optional<std::string> text;  // a scalar's text, for use as a key
+  std::size_t height = 0;           // levels of lists and maps; 0 for a scalar
 };
 
 class Builder {
@@ -137,8 +146,8 @@ class Builder {
     stack_.pop_back();
     if (frame.is_map && frame.key) return Fail("yaml: mapping key without value");
     Value node = frame.is_map ? Value::MapOf(std::move(frame.members)) : Value::ListOf(std::move(frame.items));
-    if (!frame.anchor.empty()) anchors_[frame.anchor] = node;
-    return Attach(std::move(node), std::nullopt);
+    if (!frame.anchor.empty()) anchors_[frame.anchor] = Anchored{node, std::nullopt, frame.height};
+    return Attach(std::move(node), std::nullopt, frame.height);
   }
 
   bool Scalar(const yaml_event_t& event) {
@@ -149,19 +158,17 @@ class Builder {
                    tag == "tag:yaml.org,2002:binary";
     Value node = as_text ? Value::Text(text) : ResolvePlainScalar(text);
     std::string anchor = Chars(scalar.anchor);
-    if (!anchor.empty()) {
-      anchors_[anchor] = node;
-      anchor_texts_[anchor] = text;
-    }
-    return Attach(std::move(node), std::move(text));
+    if (!anchor.empty()) anchors_[anchor] = Anchored{node, text, 0};
+    return Attach(std::move(node), std::move(text), 0);
   }
 
   bool Alias(const yaml_event_t& event) {
     std::string anchor = Chars(event.data.alias.anchor);
     auto it = anchors_.find(anchor);
     if (it == anchors_.end()) return Fail("yaml: unknown anchor '" + anchor + "' referenced");
-    auto text = anchor_texts_.find(anchor);
-    return Attach(it->second, text == anchor_texts_.end() ? std::nullopt : std::optional(text->second));
+    // An alias repeats the whole anchored node here, nesting and all.
+    if (stack_.size() + it->second.height > kMaxDepth) return Fail("yaml: nesting too deep");
+    return Attach(it->second.node, it->second.text, it->second.height);
   }
 
   // True once the document's top-level node is complete.
@@ -170,9 +177,10 @@ class Builder {
   Value::Map TakeRoot() { return std::move(root_); }
 
  private:
-  // Places a finished node: as a key or value of the innermost mapping, as
-  // an item of the innermost sequence, or as the document itself.
-  bool Attach(Value node, std::optional<std::string> scalar_text) {
+  // Places a finished node of `height` levels: as a key or value of the
+  // innermost mapping, as an item of the innermost sequence, or as the
+  // document itself.
+  bool Attach(Value node, std::optional<std::string> scalar_text, std::size_t height) {
     if (stack_.empty()) {
       done_ = true;
       if (node.IsNull()) return true;
@@ -182,6 +190,7 @@ class Builder {
       return true;
     }
     Frame& frame = stack_.back();
+    frame.height = std::max(frame.height, height + 1);
     if (!frame.is_map) {
       frame.items.push_back(std::move(node));
     } else if (!frame.key) {
@@ -194,10 +203,7 @@ class Builder {
     return true;
   }
 
-  void Forget(const std::string& anchor) {
-    anchors_.erase(anchor);
-    anchor_texts_.erase(anchor);
-  }
+  void Forget(const std::string& anchor) { anchors_.erase(anchor); }
 
   bool Fail(std::string message) {
     error_ = std::move(message);
@@ -205,8 +211,7 @@ class Builder {
   }
 
   std::vector<Frame> stack_;
-  std::map<std::string, Value> anchors_;
-  std::map<std::string, std::string> anchor_texts_;
+  std::map<std::string, Anchored> anchors_;
   Value::Map root_;
   bool done_ = false;
   std::string error_;

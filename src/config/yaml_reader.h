@@ -11,7 +11,9 @@
 // - An alias shares the anchored node; nothing is copied, so a document of
 //   nested aliases costs memory in proportion to its text. An alias of an
 //   unknown anchor, or of a node still being read, is an error.
-// - Building uses an explicit stack; nesting deeper than kMaxDepth is an error.
+// - Building uses an explicit stack; nesting deeper than kMaxDepth, counted
+//   through aliases (an alias nests its whole node where it stands), is an
+//   error.
 #pragma once
 
 #include <string_view>

@@ -2,10 +2,12 @@
 the choice of the configuration file, and the required-option check."""
 import json
 import os
+import resource
+import subprocess
 
 import pytest
 
-from conftest import run_zelk
+from conftest import WRAPPER, ZELK, Result, run_zelk
 
 def required(key):
     return f"'{key}' flag value required."
@@ -198,6 +200,10 @@ def test_config_and_silent_are_never_taken_from_environment_or_file(zelk, servic
     assert options(result) == {"remote-path": "/1/2"}
 
 
+def brackets(count, inner=""):
+    return "[" * count + inner + "]" * count
+
+
 def nested(depth):
     return "remote-path: /1/2\na: " + "[" * depth + "]" * depth + "\n"
 
@@ -218,6 +224,9 @@ HOSTILE = [
     ("x.env", bytes(range(256)) * 64),
     ("x.ini", bytes(range(256)) * 64),
     ("x.json", ""),
+    # Each alias nests the one before it: 300,000 levels through 5,000 short lines.
+    (".zelk.yaml", "remote-path: /1/2\na0: &a0 []\n"
+     + "".join(f"a{i}: &a{i} {brackets(60, f'*a{i - 1}')}\n" for i in range(1, 5000))),
 ]
 
 
@@ -231,3 +240,60 @@ def test_hostile_files_give_no_values_and_no_message(zelk, service, home, name, 
     result = zelk("read", "details", *words, env=service.env(), timeout=30)
     assert_required_error(result)
     assert service.requests == []
+
+
+# Deepest nesting a configuration file may have, counting the top-level map as the first level.
+MAX_DEPTH = 64
+
+
+
+def yaml_block_maps(levels):
+    return "remote-path: /1/2\n" + "".join("  " * i + "a:\n" for i in range(levels - 1)) + "  " * (levels - 1) + "b: 1\n"
+
+
+def hcl_blocks(levels):
+    """Blocks without labels (a list and a map each), then at least one list for the rest."""
+    blocks = (levels - 2) // 2
+    return ('remote-path = "/1/2"\n' + "b {\n" * blocks + f"x = {brackets(levels - 1 - 2 * blocks)}\n"
+            + "}\n" * blocks)
+
+
+# Each shape gives a file of remote-path /1/2 and a value nested to the given number of levels.
+DEEP_FILES = {
+    "yaml-lists": ("yaml", lambda n: f"remote-path: /1/2\na: {brackets(n - 1)}\n"),
+    "yaml-maps": ("yaml", yaml_block_maps),
+    "yaml-alias": ("yaml", lambda n: f"a: &x {brackets(n - 2)}\nremote-path: /1/2\nb: [*x]\n"),
+    "json-arrays": ("json", lambda n: f'{{"remote-path": "/1/2", "a": {brackets(n - 1)}}}'),
+    "json-objects": ("json", lambda n: '{"remote-path": "/1/2", ' + '"a": {' * (n - 1) + "}" * n),
+    "toml-arrays": ("toml", lambda n: f'remote-path = "/1/2"\na = {brackets(n - 1)}\n'),
+    "toml-inline-tables": ("toml", lambda n: 'remote-path = "/1/2"\na = ' + "{a = " * (n - 1) + "1" + "}" * (n - 1)),
+    "toml-headers": ("toml", lambda n: 'remote-path = "/1/2"\n[' + ".".join("a" * (n - 1)) + "]\n"),
+    "toml-table-arrays": ("toml", lambda n: f'remote-path = "/1/2"\n[[a]]\n[[a.b]]\nc = {brackets(n - 5)}\n'),
+    "hcl-lists": ("hcl", lambda n: f'remote-path = "/1/2"\na = {brackets(n - 1)}\n'),
+    "hcl-objects": ("hcl", lambda n: 'remote-path = "/1/2"\na = ' + "{a = " * (n - 1) + "1" + "}" * (n - 1) + "\n"),
+    "hcl-blocks": ("hcl", hcl_blocks),
+    "hcl-labelled-block": ("hcl", lambda n: f'remote-path = "/1/2"\nb "l" {{\nx = {brackets(n - 4)}\n}}\n'),
+    "properties": ("properties", lambda n: "remote-path=/1/2\n" + ".".join("a" * n) + "=1\n"),
+}
+# A sanitized or emulated binary keeps its default stack.
+SMALL_STACK = None if os.environ.get("ZELK_SANITIZED") == "1" or WRAPPER else 128 << 10
+
+
+@pytest.mark.parametrize("levels", [MAX_DEPTH, MAX_DEPTH + 1], ids=["at-limit", "past-limit"])
+@pytest.mark.parametrize("shape", DEEP_FILES)
+def test_deep_files_are_read_or_dropped_with_a_small_stack(service, home, tmp_path, shape, levels):
+    ext, content = DEEP_FILES[shape]
+    path = tmp_path / f"deep.{ext}"
+    path.write_text(content(levels))
+
+    def small_stack():
+        if SMALL_STACK:
+            resource.setrlimit(resource.RLIMIT_STACK, (SMALL_STACK, SMALL_STACK))
+    env = service.env(PATH=os.environ.get("PATH", "/usr/bin:/bin"), HOME=str(home))
+    proc = subprocess.run(WRAPPER + [str(ZELK), "-c", str(path), "read", "details"], env=env,
+                          capture_output=True, timeout=60, preexec_fn=small_stack)
+    result = Result(proc)
+    if levels <= MAX_DEPTH:
+        assert options(result) == {"remote-path": "/1/2"}
+    else:
+        assert_required_error(result)

@@ -285,3 +285,17 @@ def test_numbers_from_configuration_files_have_their_shortest_plain_form(service
     result = run_limited(*words, "run", "filter", home=home, env=service.env())
     assert (result.status, result.err) == (0, b""), result
     assert json.loads(result.out)["command"]["options"] == {"aql-filter": text}
+
+
+# The JSON reader takes 10,000 levels of arrays and objects: the answer at that depth, and one
+# past it (which decodes to nothing), with a 128 KiB stack (a sanitized binary keeps its own).
+@pytest.mark.parametrize("levels,decoded", [(10000, True), (10001, False)], ids=["at-limit", "past-limit"])
+def test_deep_answers_are_read_or_dropped_with_a_small_stack(service, home, levels, decoded):
+    service.answer(json_answer('{"a":' + "[" * (levels - 1) + "]" * (levels - 1) + "}"))
+    small = os.environ.get("ZELK_SANITIZED") != "1" and not WRAPPER
+    result = run_limited(*DETAILS, home=home, env=service.env(),
+                         limits=((resource.RLIMIT_STACK, 128 << 10),) if small else ())
+    assert (result.status, result.err) == (0, b""), result
+    body = b'{"a":' + b"[" * (levels - 1) + b"]" * (levels - 1) + b"}" if decoded else b"{}"
+    assert result.out == (b'{"command":{"options":{"remote-path":"/1/2"},"query":["read","details"]},'
+                          b'"result":{"body":' + body + b',"status":"done"}}\n')
