@@ -88,6 +88,30 @@ TEST(Readers, Yaml) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST(Readers, YamlMergeKeys) {
+  const Case cases[] = {
+      {"yaml", "d: &d {remote-path: /1/2, x: 1}\n<<: *d\n", "/1/2"},
+      {"yaml", "d: &d {remote-path: /1/2}\nlater:\n  <<: *d\n  y: 2\n", "/1/2", "later.remote-path"},
+      {"yaml", "d: &d {Remote-Path: /m}\nremote-path: /w\n<<: *d\n", "/w"},
+      {"yaml", "d: &d {remote-path: /m}\n<<: *d\nREMOTE-PATH: /w\n", "/w"},
+      {"yaml", "a: &a {remote-path: /a}\nb: &b {remote-path: /b}\n<<: [*a, *b]\n", "/a"},
+      {"yaml", "a: &a {x: 1}\nb: &b {remote-path: /b}\n<<: [*a, *b]\n", "/b"},
+      {"yaml", "a: &a {remote-path: /a}\nb: &b {remote-path: /b}\n<<: *a\n<<: *b\n", "/a"},
+      {"yaml", "<<: {remote-path: /inline}\n", "/inline"},
+      {"yaml", "a: &a {remote-path: /a}\nb: &b {<<: *a, x: 1}\n<<: *b\n", "/a"},
+      {"yaml", "<<: []\nremote-path: /1/2\n", "/1/2"},
+      {"yaml", "d: &d {remote-path: /m}\n'<<': *d\n", kAbsent},
+      {"yaml", "d: &d {remote-path: /m}\n'<<': *d\n", "/m", "<<.remote-path"},
+      {"yaml", "<<: /1/2\nremote-path: /1/2\n", kFails},
+      {"yaml", "<<:\nremote-path: /1/2\n", kFails},
+      {"yaml", "<<: [{remote-path: /a}, 1]\n", kFails},
+      {"yaml", "<<: [[{remote-path: /a}]]\n", kFails},
+      {"yaml", "d: &d [{remote-path: /a}]\n<<: *d\n", "/a"},
+      {"yaml", "d: &d [/a]\n<<: *d\nremote-path: /1/2\n", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST(Readers, Json) {
   const Case cases[] = {
       {"json", R"({"remote-path": "/242855/1/0"})", "/242855/1/0"},

@@ -111,6 +111,9 @@ struct Frame {
   Value::Map members;
   std::optional<std::string> key;  // a mapping's key waiting for its value
   std::size_t height = 1;          // levels of lists and maps from here down
+  bool merge_key = false;          // the waiting key is the merge key "<<"
+  bool merge_list = false;         // this sequence is the value of a merge key
+  std::vector<Value> merges;       // mappings merged into this one, in order
 };
 
 // A complete node that an anchor names.
@@ -132,6 +135,7 @@ class Builder {
     }
     Frame frame;
     frame.is_map = is_map;
+    frame.merge_list = !is_map && !stack_.empty() && stack_.back().merge_key;
     frame.anchor = Chars(anchor);
     // The anchor names this node only once it is complete.
     if (!frame.anchor.empty()) Forget(frame.anchor);
@@ -145,6 +149,10 @@ class Builder {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
     if (frame.is_map && frame.key) return Fail("yaml: mapping key without value");
+    // Keys written in the mapping win over merged ones, earlier merges over later.
+    for (const Value& merged : frame.merges) {
+      for (const auto& [key, value] : *merged.AsMap()) frame.members.emplace(key, value);
+    }
     Value node = frame.is_map ? Value::MapOf(std::move(frame.members)) : Value::ListOf(std::move(frame.items));
     if (!frame.anchor.empty()) anchors_[frame.anchor] = Anchored{node, std::nullopt, frame.height};
     return Attach(std::move(node), std::nullopt, frame.height);
@@ -159,15 +167,22 @@ class Builder {
     Value node = as_text ? Value::Text(text) : ResolvePlainScalar(text);
     std::string anchor = Chars(scalar.anchor);
     if (!anchor.empty()) anchors_[anchor] = Anchored{node, text, 0};
-    return Attach(std::move(node), std::move(text), 0);
+    bool merge_key = !as_text && text == "<<" && !stack_.empty() && stack_.back().is_map && !stack_.back().key;
+    if (!Attach(std::move(node), std::move(text), 0)) return false;
+    if (merge_key) stack_.back().merge_key = true;
+    return true;
   }
 
   bool Alias(const yaml_event_t& event) {
     std::string anchor = Chars(event.data.alias.anchor);
     auto it = anchors_.find(anchor);
     if (it == anchors_.end()) return Fail("yaml: unknown anchor '" + anchor + "' referenced");
-    // An alias repeats the whole anchored node here, nesting and all.
-    if (stack_.size() + it->second.height > kMaxDepth) return Fail("yaml: nesting too deep");
+    // An alias repeats the whole anchored node here, nesting and all; a
+    // merged mapping gives its members to the mapping one or two levels up.
+    std::size_t merged_away = 0;
+    if (!stack_.empty() && stack_.back().merge_key) merged_away = 1;
+    if (!stack_.empty() && stack_.back().merge_list) merged_away = 2;
+    if (stack_.size() + it->second.height > kMaxDepth + merged_away) return Fail("yaml: nesting too deep");
     return Attach(it->second.node, it->second.text, it->second.height);
   }
 
@@ -190,6 +205,11 @@ class Builder {
       return true;
     }
     Frame& frame = stack_.back();
+    if (frame.is_map && frame.key && frame.merge_key) {
+      frame.key.reset();
+      frame.merge_key = false;
+      return Merge(frame, node, height);
+    }
     frame.height = std::max(frame.height, height + 1);
     if (!frame.is_map) {
       frame.items.push_back(std::move(node));
@@ -200,6 +220,24 @@ class Builder {
       SetLowerKey(frame.members, *frame.key, std::move(node));
       frame.key.reset();
     }
+    return true;
+  }
+
+  // Takes the value of a merge key: a mapping, or a list of mappings, of
+  // `height` levels, whose members the mapping of `frame` receives on Close.
+  bool Merge(Frame& frame, const Value& node, std::size_t height) {
+    if (node.AsMap()) {
+      frame.merges.push_back(node);
+      frame.height = std::max(frame.height, height);
+      return true;
+    }
+    const Value::List* list = node.AsList();
+    if (!list) return Fail("yaml: a merge key takes a mapping or a list of mappings");
+    for (const Value& item : *list) {
+      if (!item.AsMap()) return Fail("yaml: a merge key takes a mapping or a list of mappings");
+      frame.merges.push_back(item);
+    }
+    frame.height = std::max(frame.height, height - 1);
     return true;
   }
 

@@ -8,6 +8,10 @@
 //   folded scalars, and scalars tagged !!str or "!", are text.
 // - Mapping keys must be scalars (or aliases of scalars) and are taken as
 //   written; a later key replaces an earlier one of the same lower-case form.
+// - The plain key "<<" merges: its value, a mapping or a list of mappings,
+//   gives its members to the mapping that holds it. Keys written in that
+//   mapping win over merged ones, and an earlier mapping of the list (or an
+//   earlier "<<") over a later one. Any other value is an error.
 // - An alias shares the anchored node; nothing is copied, so a document of
 //   nested aliases costs memory in proportion to its text. An alias of an
 //   unknown anchor, or of a node still being read, is an error.

@@ -104,6 +104,23 @@ def test_option_text_is_escaped_in_the_envelope(zelk, service, home):
     assert b'"options":{"aql-filter":"a \\u003cb\\u003e \\u0026 \\"c\\""}' in result.out
 
 
+@pytest.mark.parametrize("content,expected", [
+    ("defaults: &d {aql-filter: /1/2, x: 1}\n<<: *d\n", "/1/2"),
+    ("defaults: &d {aql-filter: /1/2}\naql-filter: written\n<<: *d\n", "written"),
+    ("a: &a {aql-filter: /a}\nb: &b {aql-filter: /b}\n<<: [*a, *b]\n", "/a"),
+    ("a: &a {x: 1}\naql-filter: /1/2\n<<: [*a, text]\n", None),
+    ("<<: text\naql-filter: /1/2\n", None),
+])
+@pytest.mark.parametrize("where", ["home", "--config"])
+def test_yaml_merge_keys(zelk, service, home, tmp_path, content, expected, where):
+    if where == "home":
+        (home / ".zelk.yml").write_text(content)
+        assert aql_filter(zelk, service) == expected
+    else:
+        (tmp_path / "settings.yaml").write_text(content)
+        assert aql_filter(zelk, service, "--config", str(tmp_path / "settings.yaml")) == expected
+
+
 # One file per format given with --config, and the text it gives remote-path.
 FORMATS = [
     ("settings.yaml", "aql-filter: /1/yaml\n", "/1/yaml"),
