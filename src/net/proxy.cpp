@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace net {
 
 namespace {
 
-// An IPv4 or IPv6 address as 16 bytes (IPv4 mapped into IPv6).
+// An IPv4 or IPv6 address as 16 bytes (IPv4 mapped into IPv6, however written).
 struct IpAddress {
   std::array<unsigned char, 16> bytes{};
   bool v4 = false;
@@ -33,6 +34,9 @@ std::optional<IpAddress> ParseIp(std::string_view text) {
   in6_addr v6{};
   if (inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
     std::memcpy(ip.bytes.data(), &v6, 16);
+    // "::ffff:a.b.c.d" is the IPv4 address a.b.c.d written in IPv6 form.
+    static constexpr std::array<unsigned char, 12> kV4Mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    ip.v4 = std::equal(kV4Mapped.begin(), kV4Mapped.end(), ip.bytes.begin());
     return ip;
   }
   return std::nullopt;

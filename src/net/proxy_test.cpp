@@ -188,6 +188,11 @@ TEST(BypassedByNoProxy, MatchesNamesDomainsAddressesAndRanges) {
       {"[2001:db8::]", "443", "2001:db8::/129", false},
       {"[2001:db8::1]", "443", "[2001:db8::1]:443", true},
       {"[2001:db8::1]", "8443", "[2001:db8::1]:443", false},
+      // An IPv4 address written in its IPv6 form is the same address.
+      {"[::ffff:10.1.2.3]", "443", "10.0.0.0/8", true},
+      {"[::ffff:11.1.2.3]", "443", "10.0.0.0/8", false},
+      {"[::ffff:10.1.2.3]", "443", "10.1.2.3", true},
+      {"10.1.2.3", "443", "::ffff:10.1.2.3", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BypassedByNoProxy(c.host, c.port, c.list), c.direct) << c.host << " / " << c.list;
@@ -195,11 +200,12 @@ TEST(BypassedByNoProxy, MatchesNamesDomainsAddressesAndRanges) {
 }
 
 TEST(IsLoopbackHost, KnowsLocalhostAndLoopbackAddresses) {
-  for (const char* host :
-       {"localhost", "LOCALHOST", "127.0.0.1", "127.0.0.0", "127.255.255.255", "::1", "[::1]", "0:0:0:0:0:0:0:1"}) {
+  for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.0.0.0", "127.255.255.255", "::1", "[::1]",
+                           "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1", "[::FFFF:7f00:1]"}) {
     EXPECT_TRUE(IsLoopbackHost(host)) << host;
   }
-  for (const char* host : {"localhost.example", "126.255.255.255", "128.0.0.1", "::2", "::", "svc"}) {
+  for (const char* host :
+       {"localhost.example", "126.255.255.255", "128.0.0.1", "::2", "::", "::ffff:128.0.0.1", "::127.0.0.1", "svc"}) {
     EXPECT_FALSE(IsLoopbackHost(host)) << host;
   }
 }
