@@ -206,7 +206,8 @@ TlsFacts ReadTlsFacts(const CurlEasy& easy);
 // content, TLS records) goes anywhere.
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept {
   auto* exchange = static_cast<Exchange*>(user);
-  if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN) return 0;
+  // Outside a request (a connection closed when the handle goes) there is no exchange.
+  if (exchange == nullptr || (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)) return 0;
   try {
     std::string_view block(data, size);
     // A request head to the server goes out once its TLS session is up.
@@ -488,7 +489,10 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
 
   CURLcode code = api.easy_perform(easy.get());
   easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-  if (observer != nullptr) observer->Transferred(ReadTransferFacts(easy, exchange));
+  if (observer != nullptr) {
+    easy.Set(CURLOPT_DEBUGDATA, static_cast<void*>(nullptr));
+    observer->Transferred(ReadTransferFacts(easy, exchange));
+  }
 
   if (exchange.location) {
     result.location = exchange.location;
