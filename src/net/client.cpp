@@ -12,6 +12,7 @@
 
 #include "net/curl_api.h"
 #include "net/gzip_decoder.h"
+#include "net/openssl.h"
 #include "net/response_head.h"
 #include "net/tls_close.h"
 #include "net/trust_roots.h"
@@ -360,17 +361,17 @@ std::string CertificateValue(const curl_certinfo* info, std::string_view key) {
 TlsFacts ReadTlsFacts(const CurlEasy& easy) {
   TlsFacts tls;
   curl_tlssessioninfo* session = nullptr;
-  const TlsQueries* queries = LoadTlsQueries();
+  const OpenSslSession* queries = LoadOpenSslSession();
   if (queries != nullptr && easy.Info(CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session != nullptr &&
       session->backend == CURLSSLBACKEND_OPENSSL && session->internals != nullptr) {
     const void* ssl = session->internals;
-    if (const char* version = queries->get_version(ssl)) tls.version = version;
-    if (const void* cipher = queries->get_current_cipher(ssl)) {
-      if (const char* name = queries->cipher_get_name(cipher)) tls.cipher = name;
+    if (const char* version = queries->version(ssl)) tls.version = version;
+    if (const void* cipher = queries->currentCipher(ssl)) {
+      if (const char* name = queries->cipherName(cipher)) tls.cipher = name;
     }
     const unsigned char* alpn = nullptr;
     unsigned length = 0;
-    queries->get0_alpn_selected(ssl, &alpn, &length);
+    queries->alpnSelected(ssl, &alpn, &length);
     if (alpn != nullptr) tls.alpn.assign(reinterpret_cast<const char*>(alpn), length);
   }
   curl_certinfo* certificates = nullptr;

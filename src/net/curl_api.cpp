@@ -36,35 +36,11 @@ struct LoadedCurl {
   }
 };
 
-// Loaded once, on the first request of the process, and never unloaded.
-LoadedCurl& Loaded() {
-  static LoadedCurl loaded;
-  return loaded;
-}
-
-struct LoadedTlsQueries {
-  TlsQueries queries{};
-  bool ok = false;
-
-  explicit LoadedTlsQueries(os::SharedLibrary& library) {
-    ok = library.Resolve("SSL_get_version", queries.get_version) &&
-         library.Resolve("SSL_get_current_cipher", queries.get_current_cipher) &&
-         library.Resolve("SSL_CIPHER_get_name", queries.cipher_get_name) &&
-         library.Resolve("SSL_get0_alpn_selected", queries.get0_alpn_selected);
-  }
-};
-
 }  // namespace
 
-const TlsQueries* LoadTlsQueries() {
-  LoadedCurl& curl = Loaded();
-  if (!curl.ok) return nullptr;
-  static LoadedTlsQueries loaded(curl.library);
-  return loaded.ok ? &loaded.queries : nullptr;
-}
-
 const CurlApi* LoadCurl(std::string& error) {
-  LoadedCurl& loaded = Loaded();
+  // Loaded once, on the first request of the process, and never unloaded.
+  static LoadedCurl loaded;
   if (!loaded.ok) {
     error = loaded.error;
     return nullptr;

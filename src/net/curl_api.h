@@ -24,19 +24,6 @@ struct CurlApi {
 // Loads and initialises libcurl once per process; nullptr with `error` set when it cannot.
 const CurlApi* LoadCurl(std::string& error);
 
-// OpenSSL's session queries, found through the libcurl already loaded (whose
-// TLS library it is). Opaque pointers: the SSL and SSL_CIPHER of OpenSSL.
-struct TlsQueries {
-  const char* (*get_version)(const void* ssl);
-  const void* (*get_current_cipher)(const void* ssl);
-  const char* (*cipher_get_name)(const void* cipher);
-  void (*get0_alpn_selected)(const void* ssl, const unsigned char** data, unsigned* length);
-};
-
-// The queries, looked up on first use after LoadCurl succeeded; nullptr when
-// libcurl's TLS library lacks them.
-const TlsQueries* LoadTlsQueries();
-
 // One easy handle, cleaned up when it goes out of scope.
 class CurlEasy {
  public:
