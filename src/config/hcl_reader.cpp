@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/decimal.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
 
@@ -226,10 +227,10 @@ class Parser {
       auto [end, ec] = std::from_chars(first, last, number);
       if (ec == std::errc() && end == last) return Value::Int(number);
     }
-    double number = 0;
-    auto [end, ec] = std::from_chars(first, last, number);
-    if (ec != std::errc() || end != last) return Fail<Value>("number out of range");
-    return Value::Float(number);
+    // One too small for a double is zero of its sign.
+    std::optional<double> number = ReadDecimal(digits);
+    if (!number) return Fail<Value>("number out of range");
+    return Value::Float(*number);
   }
 
   std::optional<std::uint32_t> ReadHex(std::size_t count) {

@@ -1,11 +1,11 @@
 #include "config/yaml_scalar.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <system_error>
+
+#include "config/decimal.h"
 
 namespace config {
 namespace {
@@ -153,10 +153,15 @@ std::optional<Date> ParseYamlDate(std::string_view text) {
 }
 
 std::optional<Value> ParseYamlNumber(std::string_view text) {
+  // Underscores go only from a text that begins like a number, with a
+  // digit or a sign: "_1" stays text.
+  if (text.empty()) return std::nullopt;
+  bool numeric_start = IsDigit(text[0]) || text[0] == '+' || text[0] == '-';
+  if (!numeric_start && text[0] != '.') return std::nullopt;
   std::string plain;
   plain.reserve(text.size());
   for (char c : text) {
-    if (c != '_') plain += c;
+    if (c != '_' || !numeric_start) plain += c;
   }
   std::string_view body = plain;
   bool negative = false;
@@ -183,11 +188,11 @@ std::optional<Value> ParseYamlNumber(std::string_view text) {
   }
 
   // Decimal digits that fit no integer, or a point or an exponent: a float.
+  // One too small for a double is zero of its sign; one too large is text.
   if (!IsDecimalFloat(body)) return std::nullopt;
-  double number = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), number);
-  if (ec != std::errc() || end != body.data() + body.size()) return std::nullopt;
-  return Value::Float(negative ? -number : number);
+  std::optional<double> number = ReadDecimal(body);
+  if (!number) return std::nullopt;
+  return Value::Float(negative ? -*number : *number);
 }
 
 Value ResolvePlainScalar(std::string_view text) {

@@ -7,10 +7,12 @@
 // - Four digits and a hyphen that read as a date (year-month-day, optionally
 //   a time of day after "T", "t" or blanks, a fraction, and a zone "Z" or
 //   +hh[:mm] / -hh[:mm]) give a date; without a zone the date is in UTC.
-// - After underscores are removed: an optional sign, then 0x (hexadecimal),
-//   0o or a leading 0 (octal), 0b (binary) or decimal digits give an integer
-//   of the int64/uint64 range; a decimal with a point or an exponent, or an
-//   integer too large for that range, gives a float.
+// - A text that begins with a digit or a sign loses its underscores (so
+//   "_1" stays text, "1_" gives 1). Then an optional sign, then 0x
+//   (hexadecimal), 0o or a leading 0 (octal), 0b (binary) or decimal digits
+//   give an integer of the int64/uint64 range; a decimal with a point or an
+//   exponent, or an integer too large for that range, gives a float. A
+//   float too small for a double is zero of its sign; one too large is text.
 // - Anything else is text, kept exactly as written.
 #pragma once
 

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "config/to_text.h"
@@ -9,7 +11,7 @@ namespace {
 struct Case {
   const char* plain;
   Value::Kind kind;
-  const char* text;  // the text form; unused for null
+  std::string text;  // the text form; unused for null
 };
 
 TEST(ResolvePlainScalar, KindsAndTexts) {
@@ -93,6 +95,44 @@ TEST(ResolvePlainScalar, KindsAndTexts) {
     if (c.kind != Value::Kind::kNull) {
       EXPECT_EQ(ToText(value).value_or("<null>"), c.text) << c.plain;
     }
+  }
+}
+
+// Underscores leave only a text that begins like a number; a float beyond
+// the double range is text when too large and zero of its sign when too small.
+TEST(ResolvePlainScalar, UnderscoresAndTheEdgesOfTheDoubleRange) {
+  const Case cases[] = {
+      {"_1", Value::Kind::kText, "_1"},
+      {"_1.5", Value::Kind::kText, "_1.5"},
+      {"__", Value::Kind::kText, "__"},
+      {"._5", Value::Kind::kText, "._5"},
+      {"1_", Value::Kind::kInteger, "1"},
+      {"1__0", Value::Kind::kInteger, "10"},
+      {"0x_10", Value::Kind::kInteger, "16"},
+      {"0b_1_", Value::Kind::kInteger, "1"},
+      {"-_1", Value::Kind::kInteger, "-1"},
+      {"+_1", Value::Kind::kInteger, "1"},
+      {"-_", Value::Kind::kText, "-_"},
+      {"1_.5_", Value::Kind::kFloat, "1.5"},
+      {"1e-400", Value::Kind::kFloat, "0"},
+      {"-1e-400", Value::Kind::kFloat, "-0"},
+      {"+1e-400", Value::Kind::kFloat, "0"},
+      {"-.1e-400", Value::Kind::kFloat, "-0"},
+      {"0.00001e-320", Value::Kind::kFloat, "0"},
+      {"2e-324", Value::Kind::kFloat, "0"},
+      {"-1e-99999999999999999999", Value::Kind::kFloat, "-0"},
+      {"-0.0", Value::Kind::kFloat, "-0"},
+      {"0e999", Value::Kind::kFloat, "0"},
+      {"1e308", Value::Kind::kFloat, "1" + std::string(308, '0')},
+      {"1e309", Value::Kind::kText, "1e309"},
+      {"-1e400", Value::Kind::kText, "-1e400"},
+      {"0.001e312", Value::Kind::kText, "0.001e312"},
+      {"1e99999999999999999999", Value::Kind::kText, "1e99999999999999999999"},
+  };
+  for (const Case& c : cases) {
+    Value value = ResolvePlainScalar(c.plain);
+    EXPECT_EQ(value.kind(), c.kind) << '"' << c.plain << '"';
+    EXPECT_EQ(ToText(value).value_or("<null>"), c.text) << c.plain;
   }
 }
 
