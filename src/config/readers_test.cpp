@@ -257,6 +257,78 @@ TEST(Readers, Ini) {
   for (const Case& c : cases) Check(c);
 }
 
+// February 29 exists in years divisible by 4, except centuries not divisible
+// by 400; a date that does not exist is text in YAML and an error in TOML.
+TEST(Readers, LeapDays) {
+  const Case cases[] = {
+      {"yaml", "remote-path: 1900-02-29\n", "1900-02-29"},
+      {"yaml", "remote-path: 2000-02-29\n", "2000-02-29 00:00:00 +0000 UTC"},
+      {"yaml", "remote-path: 2100-02-29\n", "2100-02-29"},
+      {"yaml", "remote-path: 2024-02-29\n", "2024-02-29 00:00:00 +0000 UTC"},
+      {"yaml", "remote-path: 2023-02-29\n", "2023-02-29"},
+      {"yaml", "remote-path: 2024-02-30\n", "2024-02-30"},
+      {"yaml", "remote-path: 1900-02-28T23:59:59Z\n", "1900-02-28 23:59:59 +0000 UTC"},
+      {"yaml", "remote-path: 2000-02-29 12:00:00 +01:00\n", "2000-02-29 12:00:00 +0100 +0100"},
+      {"yaml", "remote-path: 2024-12-31\n", "2024-12-31 00:00:00 +0000 UTC"},
+      {"yaml", "remote-path: 2024-12-32\n", "2024-12-32"},
+      {"yaml", "remote-path: 2024-04-31\n", "2024-04-31"},
+      {"toml", "remote-path = 1900-02-29\n", kFails},
+      {"toml", "remote-path = 2000-02-29\n", "2000-02-29 00:00:00 +0000 UTC"},
+      {"toml", "remote-path = 2100-02-29\n", kFails},
+      {"toml", "remote-path = 2024-02-29\n", "2024-02-29 00:00:00 +0000 UTC"},
+      {"toml", "remote-path = 2100-02-29T00:00:00Z\n", kFails},
+      {"toml", "remote-path = 2000-02-29T23:59:59-01:30\n", "2000-02-29 23:59:59 -0130 -0130"},
+      {"toml", "remote-path = 2024-02-29T01:02:03\n", "2024-02-29 01:02:03 +0000 UTC"},
+      {"toml", "remote-path = 2100-02-28\n", "2100-02-28 00:00:00 +0000 UTC"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// A line ending in an odd number of backslashes goes on; an even number are
+// escaped backslashes, so a Windows path keeps the next line's key.
+TEST(Readers, PropertiesLineContinuation) {
+  const Case cases[] = {
+      {"properties", "remote-path=/1\\\n  /2\n", "/1/2"},
+      {"properties", "remote-path=C:\\\\\nnext=1\n", "C:\\"},
+      {"properties", "remote-path=C:\\\\\nnext=1\n", "1", "next"},
+      {"properties", "remote-path=a\\\\\\\n b\n", "a\\b"},
+      {"properties", "remote-path=C:\\\\dir\\\\\nother=x\n", "C:\\dir\\"},
+      {"properties", "remote-path=C:\\\\dir\\\\\nother=x\n", "x", "other"},
+      {"properties", "remote-path=a\\\r\n b\r\n", "ab"},
+      {"properties", "remote-path=a\\\r b\r", "ab"},
+      {"properties", "remote-path=a\\\n#b\n", "a#b"},
+      {"properties", "remote-path=a\\", "a"},
+      {"properties", "remote-path=a\\\n", "a"},
+      {"properties", "remote-path=a\\\n\nnext=1\n", "a"},
+      {"properties", "remote-path=a\\\n\nnext=1\n", "1", "next"},
+      {"properties", "# comment\\\nremote-path=x\n", "x"},
+      {"properties", "remote\\\n  -path=x\n", "x"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// Block comments end at the first "*/" after their opening "/*".
+TEST(Readers, HclComments) {
+  const Case cases[] = {
+      {"hcl", "/*/ remote-path = \"/0\" */ remote-path = \"/1/2\"\n", "/1/2"},
+      {"hcl", "/**/remote-path = \"/1/2\"\n", "/1/2"},
+      {"hcl", "/***/remote-path = \"/1/2\"\n", "/1/2"},
+      {"hcl", "/* * / */remote-path = \"/1/2\"\n", "/1/2"},
+      {"hcl", "/* a */ */ remote-path = \"/1/2\"\n", kFails},
+      {"hcl", "remote-path = /* x */ \"/1/2\" /* y */\n", "/1/2"},
+      {"hcl", "remote-path = [1, /* 2, */ 3]\n", ""},
+      {"hcl", "remote-path = \"/1/2\" // x /* y\n", "/1/2"},
+      {"hcl", "remote-path = \"/* not a comment */\"\n", "/* not a comment */"},
+      {"hcl", "/* # // */ remote-path = \"/1/2\"\n", "/1/2"},
+      {"hcl", "/*\nremote-path = \"/0\"\n*/\nremote-path = \"/1/2\"\n", "/1/2"},
+      {"hcl", "/*/ remote-path = \"/1/2\"\n", kFails},
+      {"hcl", "remote-path = \"/1/2\"\n/*", kFails},
+      {"hcl", "remote-path = \"/1/2\"\n/* *", kFails},
+      {"hcl", "remote-path = \"/1/2\"\n/", kFails},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST(Readers, UnknownFormatFails) { EXPECT_FALSE(ParseFormat("conf", "a=1").ok()); }
 
 // Input that a careless reader would recurse on, loop on or crash on.
