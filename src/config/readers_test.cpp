@@ -157,6 +157,19 @@ TEST(Readers, Toml) {
       {"toml", "remote-path = \"\xc3\xa9\"\xc3\xa9\n", kFails},
       {"toml", "remote-path = \"\"\"a\\ \xc3\xa9\"\"\"\n", kFails},
       {"toml", "remote-path = \"x\"\xe3\x80\x80# ideographic space\n", kFails},
+      // The edges of what the conversion takes from toml++.
+      {"toml", "remote-path = -9223372036854775808\n", "-9223372036854775808"},
+      {"toml", "remote-path = 9223372036854775808\n", kFails},
+      {"toml", "remote-path = -0.0\n", "-0"},
+      {"toml", "remote-path = inf\n", "inf"},
+      {"toml", "remote-path = -inf\n", "-inf"},
+      {"toml", "remote-path = nan\n", "nan"},
+      {"toml", "remote-path = 00:00:00\n", "00:00:00"},
+      {"toml", "remote-path = 03:04:05.5\n", "03:04:05.5"},
+      {"toml", "remote-path = 23:59:59.123456789\n", "23:59:59.123456789"},
+      {"toml", "remote-path = 2024-01-02T03:04:05-00:30\n", "2024-01-02 03:04:05 -0030 -0030"},
+      {"toml", "remote-path = 2024-01-02T03:04:05Z\n", "2024-01-02 03:04:05 +0000 UTC"},
+      {"toml", "remote-path = 2024-01-02T03:04:05.000000001+00:00\n", "2024-01-02 03:04:05.000000001 +0000 UTC"},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -235,6 +248,22 @@ TEST(Readers, Dotenv) {
       {"env", "NAME=\"open\n", kFails, "name"},
       {"env", "NAME=\"x\" trailing\n", kFails, "name"},
       {"env", "BAD NAME=1\n", kFails, "name"},
+      // The edges of "export", of comments and of quotes.
+      {"env", "export=1\n", "1", "export"},
+      {"env", "exporter=1\n", "1", "exporter"},
+      {"env", "export\tNAME=1\n", "1", "name"},
+      {"env", "NAME= #c\n", "", "name"},
+      {"env", "NAME=a #c\n", "a", "name"},
+      {"env", "NAME=a\t#c\n", "a", "name"},
+      {"env", "NAME=\"a\\\\\"\n", "a\\", "name"},
+      {"env", "NAME=\"a\\q\"\n", "a\\q", "name"},
+      {"env", "NAME=\"\"\n", "", "name"},
+      {"env", "NAME=\"v\"\r\n", "v", "name"},
+      {"env", "NAME=v\r\n", "v", "name"},
+      {"env", "NAME=\"v\" # c\n", "v", "name"},
+      {"env", "NAME=\"v\\", kFails, "name"},
+      {"env", "NAME=\"", kFails, "name"},
+      {"env", "NAME='it''s'\n", kFails, "name"},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -253,6 +282,20 @@ TEST(Readers, Ini) {
       {"ini", "[]\n", kFails},
       {"ini", "no delimiter\n", kFails},
       {"ini", "= value\n", kFails},
+      // The edges of quotes, of the first delimiter and of a last line without line end.
+      {"ini", "[s]\nk = \"\n", "\"", "s.k"},
+      {"ini", "[s]\nk = \"\"\n", "", "s.k"},
+      {"ini", "[s]\nk = 'a\"\n", "'a\"", "s.k"},
+      {"ini", "[s]\nk = \"a\n", "\"a", "s.k"},
+      {"ini", "[s]\nk = 'a'\n", "a", "s.k"},
+      {"ini", "[s]\nk:a=b\n", "a=b", "s.k"},
+      {"ini", "[s]\nk=a:b\n", "a:b", "s.k"},
+      {"ini", "[s]\nk = v ; not a comment\n", "v ; not a comment", "s.k"},
+      {"ini", "[s]\nk = last", "last", "s.k"},
+      {"ini", "[s]\r\nk = v\r\n", "v", "s.k"},
+      {"ini", "[ s ]\nk = v\n", "v", "s.k"},
+      {"ini", "[ ]\n", kFails},
+      {"ini", "[s] x\n", kFails},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -43,6 +43,12 @@ TEST(ToText, ScalarsFollowTheTextTable) {
       {Value::DateTime(Date{2001, 12, 14, 21, 59, 43, 100000000, -5 * 3600}), "2001-12-14 21:59:43.1 -0500 -0500"},
       {Value::DateTime(Date{2024, 2, 29, 23, 5, 9, 123456789, 5 * 3600 + 30 * 60}),
        "2024-02-29 23:05:09.123456789 +0530 +0530"},
+      // The edges of the fraction and of the zone offset.
+      {Value::DateTime(Date{2024, 1, 2, 0, 0, 0, 1, 0}), "2024-01-02 00:00:00.000000001 +0000 UTC"},
+      {Value::DateTime(Date{2024, 1, 2, 0, 0, 0, 120000000, 0}), "2024-01-02 00:00:00.12 +0000 UTC"},
+      {Value::DateTime(Date{2024, 1, 2, 0, 0, 0, 0, -30 * 60}), "2024-01-02 00:00:00 -0030 -0030"},
+      {Value::DateTime(Date{2024, 1, 2, 0, 0, 0, 0, 14 * 3600}), "2024-01-02 00:00:00 +1400 +1400"},
+      {Value::Int(Integer{true, 0}), "0"},
       {Value::ListOf({Value::Int(1), Value::Int(2)}), ""},
       {Value::MapOf({{"a", Value::Int(1)}}), ""},
   };
