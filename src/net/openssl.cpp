@@ -38,8 +38,7 @@ struct LoadedSession {
     os::SharedLibrary& ssl = OpenSslLibraries().ssl;
     ok = ssl.Loaded() && ssl.Resolve("SSL_get_version", api.version) &&
          ssl.Resolve("SSL_get_current_cipher", api.currentCipher) &&
-         ssl.Resolve("SSL_CIPHER_get_name", api.cipherName) &&
-         ssl.Resolve("SSL_get0_alpn_selected", api.alpnSelected);
+         ssl.Resolve("SSL_CIPHER_get_name", api.cipherName) && ssl.Resolve("SSL_get0_alpn_selected", api.alpnSelected);
   }
 };
 
