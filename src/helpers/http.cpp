@@ -160,8 +160,10 @@ SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view lo
   net::Request request = ServiceRequest(url);
   request.fields.push_back({"Accept", "application/octet-stream"});
   FileSink sink(localPath);
-  ProgressSink shown(sink);  // a progress line while it downloads, on a terminal only
-  std::optional<net::Failure> failure = net::Get(request, shown);
+  // A progress line while it downloads, on a terminal only, and not amid trace lines.
+  std::optional<ProgressSink> shown;
+  if (!TracesToStandardError()) shown.emplace(sink);
+  std::optional<net::Failure> failure = shown ? net::Get(request, *shown) : net::Get(request, sink);
   SaveResult result;
   if (!failure) {
     result.path = sink.path;

@@ -24,6 +24,7 @@ constexpr std::string_view kRedacted = "<redacted>";
 struct Tracing {
   std::unique_ptr<os::TraceSink> sink;
   std::unique_ptr<Trace> trace;
+  bool toStandardError = false;
 };
 
 Tracing& State() {
@@ -83,6 +84,7 @@ void StartTrace() {
   Tracing& state = State();
   if (setting == "1" || text::EqualsIgnoringAsciiCase(setting, "true")) {
     state.sink = std::make_unique<os::TraceSink>(STDERR_FILENO, std::string(kPrefix));
+    state.toStandardError = true;
   } else if (setting.starts_with('/')) {
     std::string error;
     state.sink = os::TraceSink::AppendToFile(value, std::string(kPrefix), error);
@@ -94,6 +96,8 @@ void StartTrace() {
 }
 
 Trace* ActiveTrace() { return State().trace.get(); }
+
+bool TracesToStandardError() { return State().toStandardError; }
 
 void Trace::Fact(std::string_view fact) const { sink_.Line(fact); }
 

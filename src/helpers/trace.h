@@ -34,6 +34,10 @@ void StartTrace();
 // The run's trace, or nullptr when there is none.
 Trace* ActiveTrace();
 
+// Whether the run's trace goes to standard error (where a redrawn progress
+// line would garble its lines).
+bool TracesToStandardError();
+
 // Writes a run's facts as trace lines.
 class Trace final : public net::Observer {
  public:

@@ -55,11 +55,11 @@ def paced(tmp_path_factory):
     svc.close()
 
 
-def download_on_terminal(paced, home, directory, answer):
+def download_on_terminal(paced, home, directory, answer, **extra):
     """Runs a download with standard error on a pseudo-terminal; (status, stdout, screen)."""
     paced.answer(answer)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": str(home),
-           **paced.env()}
+           **paced.env(**extra)}
     screen, terminal = pty.openpty()
     proc = subprocess.Popen(WRAPPER + [str(ZELK), "create", "download", "-p", "/1/2", "-l",
                                        str(directory)],
@@ -148,3 +148,17 @@ def test_nothing_changes_when_standard_error_is_not_a_terminal(zelk, paced, out)
     assert result.out == (b'{"command":{"options":{"local-path":"%s","remote-path":"/1/2"},'
                           b'"query":["create","download"]},"result":{"body":{"filename":"%s/data.bin"},'
                           b'"status":"done"}}\n' % (str(out).encode(), str(out).encode()))
+
+
+def test_no_line_amid_a_trace_on_the_terminal(paced, home, out, tmp_path):
+    # A trace on standard error: its lines arrive whole, and no progress line garbles them.
+    status, _, shown = download_on_terminal(paced, home, out, Paced(headers=NAMED, body=BODY), ZELK_TRACE="1")
+    assert status == 0 and (out / "data.bin").read_bytes() == BODY
+    assert not DRAWING.search(shown) and not ERASE.search(shown), shown
+    lines = shown.split(b"\r\n")
+    assert lines[-1] == b"" and all(re.fullmatch(rb"zelk-trace: \+\d+\.\d{3}ms .*", line) for line in lines[:-1])
+    # A trace in a file leaves the terminal's line as it is.
+    status, _, shown = download_on_terminal(paced, home, out, Paced(headers=NAMED, body=BODY),
+                                            ZELK_TRACE=str(tmp_path / "trace.log"))
+    assert status == 0 and DRAWING.search(shown) and b"\n" not in shown, shown
+    assert b"zelk-trace: " in (tmp_path / "trace.log").read_bytes()
