@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "testing/scratch_dir.h"
+
 namespace os {
 namespace {
 
@@ -24,14 +26,7 @@ TEST(TraceLineTest, PrefixTimeAndEscapedFact) {
 
 class TraceFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zelk-trace-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Path(const char* name) const { return scratch_.Path(name); }
   static std::string Content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
@@ -39,7 +34,8 @@ class TraceFileTest : public ::testing::Test {
     return all.str();
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_{"trace"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(TraceFileTest, CreatesPrivateFileAndAppends) {
