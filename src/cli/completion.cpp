@@ -105,7 +105,7 @@ std::unique_ptr<Command> NewShellCommand(const Shell& shell, Command& root, cons
 
 }  // namespace
 
-std::unique_ptr<Command> NewCompletionCommand(Command& root, Output output) {
+std::unique_ptr<Command> NewCompletionCommand(Command& root, const Output& output) {
   std::string name(root.Name());
   auto completion = std::make_unique<Command>(
       "completion", "Generate the autocompletion script for the specified shell",
@@ -119,7 +119,7 @@ std::unique_ptr<Command> NewCompletionCommand(Command& root, Output output) {
   return completion;
 }
 
-std::unique_ptr<Command> NewCompleteRequestCommand(Command& root, Output output) {
+std::unique_ptr<Command> NewCompleteRequestCommand(Command& root, const Output& output) {
   auto request = std::make_unique<Command>(std::string(kCompleteRequestName) + " [command-line]",
                                            "Request shell completion choices for the specified command-line");
   request->aliases = {std::string(kCompleteRequestNoDescName)};

@@ -17,11 +17,11 @@ inline constexpr std::string_view kCompleteRequestNoDescName = "__completeNoDesc
 // Creates the "completion" command (no action) with its bash, zsh, fish and
 // powershell children, for the tree rooted at `root`. The scripts go to
 // `output.out`.
-std::unique_ptr<Command> NewCompletionCommand(Command& root, Output output = StandardOutput());
+std::unique_ptr<Command> NewCompletionCommand(Command& root, const Output& output = StandardOutput());
 
 // Creates the hidden completion-request command for the tree rooted at `root`:
 // it needs at least one word, writes the reply for those words to
 // `output.out` and the directive's names to `output.err`.
-std::unique_ptr<Command> NewCompleteRequestCommand(Command& root, Output output = StandardOutput());
+std::unique_ptr<Command> NewCompleteRequestCommand(Command& root, const Output& output = StandardOutput());
 
 }  // namespace cli

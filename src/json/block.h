@@ -47,6 +47,7 @@ struct Value::Block {
   static Block* Grow(Block* block, std::size_t capacity, detail::Arena* arena) {
     Block* grown = Allocate(capacity, arena);
     if (block != nullptr) {
+      // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): a Value is trivially relocatable
       if (block->size != 0) std::memcpy(static_cast<void*>(grown->begin()), block->begin(), block->size * sizeof(T));
       grown->size = block->size;
       if (block->arena == nullptr) std::free(block);

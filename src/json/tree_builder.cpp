@@ -45,9 +45,10 @@ void TreeBuilder::PushText(std::string_view text) {
   }
   if (static_cast<std::uint64_t>(text.size()) >> 48 != 0) throw std::length_error("json: text too long");
   // The arena, then the bytes.
-  auto* memory = static_cast<char*>(arena_->Allocate(sizeof(Arena*) + text.size()));
-  std::memcpy(memory, &arena_, sizeof(Arena*));
-  char* bytes = memory + sizeof(Arena*);
+  constexpr std::size_t kArenaPointer = sizeof(Arena*);  // NOLINT(bugprone-sizeof-expression): the pointer is stored
+  auto* memory = static_cast<char*>(arena_->Allocate(kArenaPointer + text.size()));
+  std::memcpy(memory, &arena_, kArenaPointer);
+  char* bytes = memory + kArenaPointer;
   std::memcpy(bytes, text.data(), text.size());
   Value value;
   value.bytes_[0] = static_cast<unsigned char>(Kind::kText);

@@ -277,7 +277,9 @@ detail::Arena* Value::ArenaOf() const noexcept {
       if (bytes_[1] == kArenaText || bytes_[1] == kArenaTextRef) {
         // An arena text is preceded by its arena.
         detail::Arena* arena;
-        std::memcpy(&arena, Pointer<char>() - sizeof arena, sizeof arena);
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the pointer is stored
+        constexpr std::size_t kArenaPointer = sizeof arena;
+        std::memcpy(&arena, Pointer<char>() - kArenaPointer, kArenaPointer);
         return arena;
       }
       return nullptr;

@@ -182,12 +182,12 @@ class Value {
   template <typename T>
   T* Pointer() const noexcept {
     T* pointer;
-    std::memcpy(&pointer, bytes_ + 8, sizeof pointer);
+    std::memcpy(&pointer, bytes_ + 8, sizeof pointer);  // NOLINT(bugprone-sizeof-expression): the pointer is stored
     return pointer;
   }
   template <typename T>
   void SetPointer(T* pointer) noexcept {
-    std::memcpy(bytes_ + 8, &pointer, sizeof pointer);
+    std::memcpy(bytes_ + 8, &pointer, sizeof pointer);  // NOLINT(bugprone-sizeof-expression): the pointer is stored
   }
   template <class Storage>
   Storage& EnsureBlock(Kind kind, Value (*make)() noexcept, std::size_t room);

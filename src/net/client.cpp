@@ -32,10 +32,10 @@ constexpr auto kTlsHandshakeLimit = std::chrono::seconds(10);
 // finer limits above are checked by the progress callback.
 constexpr long kConnectionPhaseLimitMs = 100'000;
 constexpr long kKeepAliveSeconds = 30;
-constexpr long kReceiveBufferSize = 128 * 1024;
+constexpr long kReceiveBufferSize = 128L * 1024;
 // At most this much of a redirect's content is read (and dropped) to keep its
 // connection for the next hop, and for at most this long.
-constexpr std::uint64_t kMaxDrained = 16 * 1024;
+constexpr std::uint64_t kMaxDrained = std::uint64_t{16} * 1024;
 constexpr auto kDrainLimit = std::chrono::seconds(1);
 
 std::string GetMessage(const Url& url, std::string_view cause) {

@@ -11,7 +11,7 @@ namespace net {
 namespace {
 
 struct ZlibApi {
-  int (*inflateInit2_)(z_streamp, int, const char*, int);
+  int (*inflateInit2_)(z_streamp, int, const char*, int);  // NOLINT(readability-identifier-naming): zlib's symbol
   int (*inflate)(z_streamp, int);
   int (*inflateEnd)(z_streamp);
   int (*inflateReset)(z_streamp);

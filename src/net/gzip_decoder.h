@@ -14,7 +14,7 @@ namespace net {
 class GzipDecoder {
  public:
   // The size of the output buffer: no decoded piece is longer.
-  static constexpr std::size_t kOutputSize = 64 * 1024;
+  static constexpr std::size_t kOutputSize = std::size_t{64} * 1024;
 
   // Receives each piece of decoded content; an error stops decoding.
   using Output = std::function<std::optional<std::string>(std::string_view)>;

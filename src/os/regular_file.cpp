@@ -44,8 +44,8 @@ std::optional<FileError> ReadRegularFile(int at, const char* path, std::size_t l
   if (fd.get() < 0) return SystemError("open");
   if (::fstat(fd.get(), &info) != 0) return SystemError("stat");
   if (auto error = KindError(info)) return error;
-  const FileError tooLarge{"read", "file too large"};
-  if (static_cast<unsigned long long>(info.st_size) > limit) return tooLarge;
+  const FileError too_large{"read", "file too large"};
+  if (static_cast<unsigned long long>(info.st_size) > limit) return too_large;
   out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
   for (;;) {
@@ -59,7 +59,7 @@ std::optional<FileError> ReadRegularFile(int at, const char* path, std::size_t l
     }
     if (static_cast<std::size_t>(n) > limit - out.size()) {
       out.clear();
-      return tooLarge;
+      return too_large;
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }

@@ -26,11 +26,11 @@ constexpr int kOpenFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE | (kSanitized 
 
 }  // namespace
 
-SharedLibrary::SharedLibrary(const char* fileName) {
-  handle_ = dlopen(fileName, kOpenFlags);
+SharedLibrary::SharedLibrary(const char* file_name) {
+  handle_ = dlopen(file_name, kOpenFlags);
   if (handle_ == nullptr) {
     const char* why = dlerror();
-    error_ = std::string("cannot load ") + fileName + ": " + (why ? why : "unknown error");
+    error_ = std::string("cannot load ") + file_name + ": " + (why ? why : "unknown error");
   }
 }
 

@@ -9,7 +9,7 @@ namespace os {
 class SharedLibrary {
  public:
   // Opens the library by its file name; check Loaded() and Error().
-  explicit SharedLibrary(const char* fileName);
+  explicit SharedLibrary(const char* file_name);
   ~SharedLibrary();
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
