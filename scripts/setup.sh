@@ -7,7 +7,7 @@ set -euo pipefail
 base=(cmake ninja-build g++ pkg-config
       libcurl4-openssl-dev libyaml-dev libtomlplusplus-dev libgtest-dev libbenchmark-dev
       python3 python3-pytest python3-cryptography python3-h2
-      clang-14 libclang-rt-14-dev clang-format-14
+      clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
       bash bash-completion zsh fish
       hyperfine jq bc time curl ca-certificates man-db file dpkg-dev
       nginx-light squid tinyproxy util-linux iproute2 git lintian)

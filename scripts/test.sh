@@ -2,6 +2,8 @@
 # Checks the C++ sources' format, builds zelk and runs its tests, in stages:
 #   format   every C++ source as .clang-format has it
 #   plain    Release build: unit tests and the end-to-end suite
+#   tidy     clang-tidy by .clang-tidy over the plain build's compile database (every
+#            source but the unit tests'); any finding fails it
 #   bench    each benchmark script once at a tiny size, on the plain build (figures
 #            only: it fails when a benchmark no longer builds or runs)
 #   real     the plain build against real servers (nginx, squid, tinyproxy)
@@ -12,7 +14,7 @@
 #   release  source tarball, reproducible package, installation
 # With no stage named, every stage runs in this order, as CI runs it; named
 # stages run in this order too, whatever order they are given in. A stage that
-# needs the plain build (bench, real, release) builds it first when plain is not run.
+# needs the plain build (tidy, bench, real, release) builds it first when plain is not run.
 # Usage: scripts/test.sh [-j N] [STAGE...]
 #   -j N   at most N jobs at once for builds and tests (default: the number of cores)
 # Examples: scripts/test.sh plain        scripts/test.sh -j 1 format plain real
@@ -20,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-all_stages=(format plain bench real asan fuzz arm release)
+all_stages=(format plain tidy bench real asan fuzz arm release)
 usage() { echo "usage: $0 [-j N] [${all_stages[*]}]..." >&2; exit 2; }
 jobs=$(nproc)
 declare -A wanted=()
@@ -89,6 +91,21 @@ fi
 if wants plain; then
   build_plain
   unit_and_e2e plain build
+fi
+
+if wants tidy; then
+  build_plain
+  echo "== clang-tidy"
+  log=$(mktemp)
+  started=$SECONDS
+  if ! run-clang-tidy-14 -p build -j "$jobs" -quiet '^(?!.*_test\.cpp$).*/(src|bench)/' >"$log" 2>&1; then
+    grep -v -e '^clang-tidy-14 ' -e 'warnings\{0,1\} generated\.$' "$log" >&2
+    rm -f "$log"
+    echo "clang-tidy: findings above" >&2
+    exit 1
+  fi
+  note "tidy: $(grep -c '^clang-tidy-14 ' "$log") sources without a finding ($((SECONDS - started))s)"
+  rm -f "$log"
 fi
 
 if wants bench; then
