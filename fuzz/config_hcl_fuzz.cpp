@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   config::ReadResult result = config::ParseFormat("hcl", {reinterpret_cast<const char*>(data), size});
-  for (const auto& [key, value] : result.values) (void)config::ToText(value);
+  if (!result.ok()) return 0;
+  for (const auto& [key, value] : *result) (void)config::ToText(value);
   return 0;
 }

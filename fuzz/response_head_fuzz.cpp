@@ -77,10 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(field.value.empty() || (!IsBlank(field.value.front()) && !IsBlankOrLineEnd(field.value.back())));
   }
 
-  net::ContentPlan plan = net::PlanContent(head);
+  const base::Result<net::ContentPlan> planned = net::PlanContent(head);
   bool hasLength = head.Get("Content-Length").has_value();
-  Check(!(plan.error && plan.length));
-  Check(hasLength || (!plan.error && !plan.length));
+  Check(hasLength || planned.ok());
+  const net::ContentPlan plan = planned.ok() ? *planned : net::ContentPlan{};
+  Check(hasLength || !plan.length);
   if (plan.length) Check(EveryLengthIs(head, *plan.length));
   if (plan.location) {
     int status = head.status;

@@ -9,11 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  net::ParsedUrl parsed = net::ParseUrl(text);
+  base::Result<net::Url> parsed = net::ParseUrl(text);
   (void)net::Quote(text);
-  if (!parsed.url) return 0;
-  const net::Url& url = *parsed.url;
-  net::Url base = *net::ParseUrl("https://user:pw@svc.example:8443/leet/search/meta/1/2?q=1").url;
+  if (!parsed.ok()) return 0;
+  const net::Url& url = *parsed;
+  net::Url base = *net::ParseUrl("https://user:pw@svc.example:8443/leet/search/meta/1/2?q=1");
   net::Url resolved = net::ResolveReference(base, url);
   (void)resolved.RequestAddress();
   (void)resolved.Redacted();

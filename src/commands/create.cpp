@@ -18,10 +18,10 @@ namespace {
 
 void CreateDownload(cli::Command& cmd, const models::Command& record, const std::string& url) {
   std::string localPath = helpers::Settings().GetString("local-path");
-  helpers::SaveResult saved = helpers::MakeGetRequestAndSaveBinary(url, localPath);
-  if (saved.error) helpers::Fatalln(*saved.error);
+  base::Result<std::string, helpers::SaveFailure> saved = helpers::MakeGetRequestAndSaveBinary(url, localPath);
+  if (!saved.ok()) helpers::Fatalln(saved.error().message);
   json::Value payload = json::Value::Object();
-  payload.Set("filename", saved.path);
+  payload.Set("filename", *saved);
   PrintResult(cmd, record, std::move(payload));
 }
 

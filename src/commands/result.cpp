@@ -21,10 +21,10 @@ void PrintResult(const cli::Command& cmd, const models::Command& record, json::V
 void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const std::string& url, Decoding decode) {
   json::Value body;
   {
-    helpers::GetResult answer = helpers::MakeGetRequest(url);
-    if (answer.error) helpers::Fatalln(*answer.error);
+    base::Result<mem::GrowingBlock> answer = helpers::MakeGetRequest(url);
+    if (!answer.ok()) helpers::Fatalln(answer.error());
     try {
-      body = decode(answer.body.view());
+      body = decode(answer->view());
     } catch (const std::bad_alloc&) {
       // Not a decoding mismatch, which leaves an empty payload: the answer
       // could not be taken in.

@@ -22,7 +22,7 @@ class Scanner {
   explicit Scanner(std::string_view text) : text_(text) {}
 
   ReadResult Run() {
-    ReadResult result;
+    Value::Map values;
     while (pos_ < text_.size()) {
       std::string_view line = Trim(PeekLine());
       if (line.empty() || line.front() == '#') {
@@ -36,18 +36,18 @@ class Scanner {
       }
       std::size_t line_end = LineEnd();
       std::size_t equals = text_.find('=', pos_);
-      if (equals == std::string_view::npos || equals > line_end) return ReadResult::Fail("dotenv: missing '='");
+      if (equals == std::string_view::npos || equals > line_end) return ReadFailure("dotenv: missing '='");
       std::string_view name = Trim(text_.substr(pos_, equals - pos_));
-      if (name.empty()) return ReadResult::Fail("dotenv: empty name");
+      if (name.empty()) return ReadFailure("dotenv: empty name");
       for (char c : name) {
-        if (!IsNameChar(c)) return ReadResult::Fail("dotenv: invalid name '" + std::string(name) + "'");
+        if (!IsNameChar(c)) return ReadFailure("dotenv: invalid name '" + std::string(name) + "'");
       }
       pos_ = equals + 1;
       auto value = ReadValue();
-      if (!value) return ReadResult::Fail("dotenv: unterminated or malformed value");
-      SetLowerKey(result.values, name, Value::Text(std::move(*value)));
+      if (!value) return ReadFailure("dotenv: unterminated or malformed value");
+      SetLowerKey(values, name, Value::Text(std::move(*value)));
     }
-    return result;
+    return values;
   }
 
  private:

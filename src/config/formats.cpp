@@ -42,7 +42,7 @@ bool IsSupportedFormat(std::string_view format) { return FindFormat(format) != n
 
 ReadResult ParseFormat(std::string_view format, std::string_view text) {
   if (const Format* found = FindFormat(format)) return found->read(text);
-  return ReadResult::Fail("unsupported config type \"" + std::string(format) + "\"");
+  return ReadFailure("unsupported config type \"" + std::string(format) + "\"");
 }
 
 }  // namespace config

@@ -29,10 +29,8 @@ class Parser {
 
   ReadResult Run() {
     auto body = ParseBody(false, 1);
-    if (!body) return ReadResult::Fail("hcl: " + error_ + " at offset " + std::to_string(pos_));
-    ReadResult result;
-    result.values = std::move(*body);
-    return result;
+    if (!body) return ReadFailure("hcl: " + error_ + " at offset " + std::to_string(pos_));
+    return std::move(*body);
   }
 
  private:

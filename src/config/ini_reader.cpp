@@ -33,22 +33,22 @@ ReadResult ReadIni(std::string_view text) {
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     std::string where = "ini: line " + std::to_string(line_number) + ": ";
     if (line.front() == '[') {
-      if (line.back() != ']') return ReadResult::Fail(where + "unclosed section header");
+      if (line.back() != ']') return ReadFailure(where + "unclosed section header");
       std::string_view name = Trim(line.substr(1, line.size() - 2));
-      if (name.empty()) return ReadResult::Fail(where + "empty section name");
+      if (name.empty()) return ReadFailure(where + "empty section name");
       section = text::LowerAscii(name);
       sections[section];
       continue;
     }
     std::size_t split = line.find_first_of("=:");
-    if (split == std::string_view::npos) return ReadResult::Fail(where + "key-value delimiter not found");
+    if (split == std::string_view::npos) return ReadFailure(where + "key-value delimiter not found");
     std::string_view key = Trim(line.substr(0, split));
-    if (key.empty()) return ReadResult::Fail(where + "empty key");
+    if (key.empty()) return ReadFailure(where + "empty key");
     SetLowerKey(sections[section], key, Value::Text(std::string(Unquote(Trim(line.substr(split + 1))))));
   }
-  ReadResult result;
-  for (auto& [name, members] : sections) result.values.emplace(name, Value::MapOf(std::move(members)));
-  return result;
+  Value::Map values;
+  for (auto& [name, members] : sections) values.emplace(name, Value::MapOf(std::move(members)));
+  return values;
 }
 
 }  // namespace config

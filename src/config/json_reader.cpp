@@ -45,13 +45,11 @@ std::optional<Value> Convert(const json::Value& value, std::size_t level) {
 
 ReadResult ReadJson(std::string_view text) {
   std::optional<json::Value> parsed = json::Parse(text);
-  if (!parsed) return ReadResult::Fail("json: invalid JSON text");
-  if (!parsed->IsObject()) return ReadResult::Fail("json: the top level is not an object");
+  if (!parsed) return ReadFailure("json: invalid JSON text");
+  if (!parsed->IsObject()) return ReadFailure("json: the top level is not an object");
   auto converted = Convert(*parsed, 1);
-  if (!converted) return ReadResult::Fail("json: nesting too deep");
-  ReadResult result;
-  result.values = *converted->AsMap();
-  return result;
+  if (!converted) return ReadFailure("json: nesting too deep");
+  return *converted->AsMap();
 }
 
 }  // namespace config

@@ -136,7 +136,7 @@ ReadResult ReadProperties(std::string_view text) {
     while (pos < rest.size() && IsBlank(rest[pos])) ++pos;
     auto key = Unescape(raw_key);
     auto value = Unescape(rest.substr(pos));
-    if (!key || !value) return ReadResult::Fail("properties: malformed \\uxxxx encoding");
+    if (!key || !value) return ReadFailure("properties: malformed \\uxxxx encoding");
 
     // Walk the dotted levels, replacing leaves that are in the way; the
     // top-level map is the first level, each dot opens one more.
@@ -149,15 +149,15 @@ ReadResult ReadProperties(std::string_view text) {
       node->leaf.reset();
       node = &node->children[part];
       if (dot == std::string_view::npos) break;
-      if (++level > kMaxDepth) return ReadResult::Fail("properties: key nested too deeply");
+      if (++level > kMaxDepth) return ReadFailure("properties: key nested too deeply");
       remaining.remove_prefix(dot + 1);
     }
     node->children.clear();
     node->leaf = std::move(*value);
   }
-  ReadResult result;
-  for (const auto& [key, child] : root.children) result.values.emplace(key, ToValue(child));
-  return result;
+  Value::Map values;
+  for (const auto& [key, child] : root.children) values.emplace(key, ToValue(child));
+  return values;
 }
 
 }  // namespace config

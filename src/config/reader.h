@@ -7,22 +7,20 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
+#include "base/result.h"
 #include "config/value.h"
 
 namespace config {
 
-struct ReadResult {
-  Value::Map values;
-  std::string error;  // empty on success
+// The values of a whole file, or why it cannot be read.
+using ReadResult = base::Result<Value::Map>;
 
-  bool ok() const { return error.empty(); }
-  static ReadResult Fail(std::string message) {
-    ReadResult result;
-    result.error = std::move(message);
-    if (result.error.empty()) result.error = "invalid file";
-    return result;
-  }
-};
+// A failed read with `message`, or "invalid file" when it is empty.
+inline base::Failure<std::string> ReadFailure(std::string message) {
+  if (message.empty()) message = "invalid file";
+  return base::Fail(std::move(message));
+}
 
 }  // namespace config

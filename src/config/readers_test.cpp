@@ -37,8 +37,9 @@ std::string Lookup(const Value::Map& values, std::string_view key) {
 
 void Check(const Case& c) {
   ReadResult result = ParseFormat(c.format, c.content);
-  std::string got = result.ok() ? Lookup(result.values, c.key) : kFails;
-  EXPECT_EQ(got, c.expected) << c.format << " file:\n" << c.content << "\nerror: " << result.error;
+  std::string got = result.ok() ? Lookup(*result, c.key) : kFails;
+  EXPECT_EQ(got, c.expected) << c.format << " file:\n"
+                             << c.content << "\nerror: " << (result.ok() ? "" : result.error());
 }
 
 TEST(Readers, Yaml) {
@@ -412,7 +413,7 @@ TEST(Readers, HostileInputFailsOrYieldsNothing) {
   for (const auto& [format, text] : inputs) {
     ReadResult result = ParseFormat(format, text);
     if (result.ok()) {
-      for (const auto& [key, value] : result.values) EXPECT_NE(key, "remote-path");
+      for (const auto& [key, value] : *result) EXPECT_NE(key, "remote-path");
     }
   }
   EXPECT_FALSE(ParseFormat("yaml", "a: " + deep_flow).ok());
@@ -435,9 +436,9 @@ TEST(Readers, YamlAliasBombIsShared) {
   }
   bomb += "remote-path: /242855/1\n";
   ReadResult result = ParseFormat("yaml", bomb);
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(Lookup(result.values, "remote-path"), "/242855/1");
-  EXPECT_EQ(Lookup(result.values, "j"), "");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(Lookup(*result, "remote-path"), "/242855/1");
+  EXPECT_EQ(Lookup(*result, "j"), "");
 }
 
 }  // namespace

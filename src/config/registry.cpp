@@ -21,12 +21,12 @@ namespace {
 // anywhere near it, and parsing one would take time and memory.
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-// Reads the whole regular file at `path` into `out`; the error, or nullopt.
-// Anything else (a FIFO, socket or device) is refused without blocking.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& out) {
-  auto error = os::ReadRegularFile(AT_FDCWD, path.c_str(), kMaxFileBytes, out);
-  if (!error) return std::nullopt;
-  return std::string(error->step) + " " + path + ": " + error->reason;
+// The whole regular file at `path`. Anything else (a FIFO, socket or
+// device) is refused without blocking.
+base::Result<std::string> ReadWholeFile(const std::string& path) {
+  base::Result<std::string, os::FileError> read = os::ReadRegularFile(AT_FDCWD, path.c_str(), kMaxFileBytes);
+  if (!read.ok()) return base::Fail(std::string(read.error().step) + " " + path + ": " + read.error().reason);
+  return std::move(read).value();
 }
 
 // True when `path` names something (links followed) that is not a directory.
@@ -100,11 +100,11 @@ std::optional<std::string> Registry::ReadInConfig() {
   std::string format = config_type_.empty() ? std::string(FileExtension(config_file_)) : config_type_;
   if (!IsSupportedFormat(format)) return "unsupported config type \"" + format + "\"";
   try {
-    std::string text;
-    if (auto error = ReadWholeFile(config_file_, text)) return error;
-    ReadResult result = ParseFormat(format, text);
-    if (!result.ok()) return result.error;
-    file_values_ = std::move(result.values);
+    const base::Result<std::string> text = ReadWholeFile(config_file_);
+    if (!text.ok()) return text.error();
+    ReadResult result = ParseFormat(format, *text);
+    if (!result.ok()) return std::move(result).error();
+    file_values_ = std::move(result).value();
   } catch (const std::bad_alloc&) {
     // A file that cannot be held counts as one that cannot be read; what was
     // built of it is gone by now.

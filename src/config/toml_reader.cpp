@@ -248,18 +248,16 @@ std::optional<Value> Convert(const toml::node& node, std::size_t level) {
 }  // namespace
 
 ReadResult ReadToml(std::string_view text) {
-  if (!NestingScan(text).Within(kMaxDepth)) return ReadResult::Fail("toml: nesting too deep");
+  if (!NestingScan(text).Within(kMaxDepth)) return ReadFailure("toml: nesting too deep");
   try {
     toml::table table = toml::parse(text);
     auto map = ConvertTable(table, 1);
-    if (!map) return ReadResult::Fail("toml: nesting too deep");
-    ReadResult result;
-    result.values = std::move(*map);
-    return result;
+    if (!map) return ReadFailure("toml: nesting too deep");
+    return std::move(*map);
   } catch (const toml::parse_error& error) {
-    return ReadResult::Fail("toml: " + std::string(error.description()));
+    return ReadFailure("toml: " + std::string(error.description()));
   } catch (const std::exception& error) {
-    return ReadResult::Fail(std::string("toml: ") + error.what());
+    return ReadFailure(std::string("toml: ") + error.what());
   }
 }
 

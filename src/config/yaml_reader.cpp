@@ -27,13 +27,13 @@ struct YamlApi {
 };
 
 struct LoadedYaml {
-  os::SharedLibrary library{"libyaml-0.so.2"};
+  base::Result<os::SharedLibrary> library = os::SharedLibrary::Open("libyaml-0.so.2");
   YamlApi api;
-  bool ok = library.Loaded() && library.Resolve("yaml_parser_initialize", api.parser_initialize) &&
-            library.Resolve("yaml_parser_set_input_string", api.parser_set_input_string) &&
-            library.Resolve("yaml_parser_parse", api.parser_parse) &&
-            library.Resolve("yaml_event_delete", api.event_delete) &&
-            library.Resolve("yaml_parser_delete", api.parser_delete);
+  bool ok = library.ok() && !library->Resolve({{"yaml_parser_initialize", api.parser_initialize},
+                                               {"yaml_parser_set_input_string", api.parser_set_input_string},
+                                               {"yaml_parser_parse", api.parser_parse},
+                                               {"yaml_event_delete", api.event_delete},
+                                               {"yaml_parser_delete", api.parser_delete}});
 };
 
 // The loaded functions, or null when libyaml cannot be loaded.
@@ -259,21 +259,17 @@ class Builder {
 
 ReadResult ReadYaml(std::string_view text) {
   const YamlApi* yaml = Yaml();
-  if (yaml == nullptr) return ReadResult::Fail("yaml: cannot load libyaml-0.so.2");
+  if (yaml == nullptr) return ReadFailure("yaml: cannot load libyaml-0.so.2");
   Parser parser(yaml, text);
-  if (!parser.ok()) return ReadResult::Fail("yaml: cannot start the parser");
+  if (!parser.ok()) return ReadFailure("yaml: cannot start the parser");
   Builder builder;
   Event event;
   for (;;) {
-    if (!event.Next(parser)) return ReadResult::Fail(parser.Problem());
+    if (!event.Next(parser)) return ReadFailure(parser.Problem());
     bool ok = true;
     switch (event->type) {
       case YAML_STREAM_END_EVENT:
-      case YAML_DOCUMENT_END_EVENT: {
-        ReadResult result;
-        result.values = builder.TakeRoot();
-        return result;
-      }
+      case YAML_DOCUMENT_END_EVENT: return builder.TakeRoot();
       case YAML_MAPPING_START_EVENT: ok = builder.Open(true, event->data.mapping_start.anchor); break;
       case YAML_SEQUENCE_START_EVENT: ok = builder.Open(false, event->data.sequence_start.anchor); break;
       case YAML_MAPPING_END_EVENT:
@@ -282,7 +278,7 @@ ReadResult ReadYaml(std::string_view text) {
       case YAML_ALIAS_EVENT: ok = builder.Alias(*event); break;
       default: break;
     }
-    if (!ok) return ReadResult::Fail(builder.error());
+    if (!ok) return ReadFailure(builder.error());
   }
 }
 

@@ -143,20 +143,18 @@ std::optional<std::string> RemotePathAddress(std::string_view remotePath, std::s
   return address;
 }
 
-GetResult MakeGetRequest(std::string_view url) {
+base::Result<mem::GrowingBlock> MakeGetRequest(std::string_view url) {
   MemorySink sink;
-  GetResult result;
   if (auto failure = net::Get(ServiceRequest(url), sink)) {
     bool reading = failure->stage == net::Stage::kReceive || failure->stage == net::Stage::kSinkWrite;
-    result.error = reading ? std::string(kReadFailed) + failure->message : RequestFailure(*failure);
-    TraceOutcome(result.error);
-    return result;
+    std::string error = reading ? std::string(kReadFailed) + failure->message : RequestFailure(*failure);
+    TraceOutcome(error);
+    return base::Fail(std::move(error));
   }
-  result.body = std::move(sink.body);
-  return result;
+  return std::move(sink.body);
 }
 
-SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath) {
+base::Result<std::string, SaveFailure> MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath) {
   net::Request request = ServiceRequest(url);
   request.fields.push_back({"Accept", "application/octet-stream"});
   FileSink sink(localPath);
@@ -164,26 +162,19 @@ SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view lo
   std::optional<ProgressSink> shown;
   if (!TracesToStandardError()) shown.emplace(sink);
   std::optional<net::Failure> failure = shown ? net::Get(request, *shown) : net::Get(request, sink);
-  SaveResult result;
   if (!failure) {
-    result.path = sink.path;
-    TraceOutcome(std::nullopt, result.path);
-    return result;
+    TraceOutcome(std::nullopt, sink.path);
+    return std::move(sink.path);
   }
+  SaveFailure saveFailure;
   switch (failure->stage) {
-    case net::Stage::kSinkBegin:
-      result.path = sink.path;
-      result.error = std::string(kSaveCreateFailed) + failure->message;
-      break;
+    case net::Stage::kSinkBegin: saveFailure = {sink.path, std::string(kSaveCreateFailed) + failure->message}; break;
     case net::Stage::kSinkWrite:
-    case net::Stage::kReceive:
-      result.path = sink.path;
-      result.error = std::string(kSaveWriteFailed) + failure->message;
-      break;
-    default: result.error = RequestFailure(*failure);
+    case net::Stage::kReceive: saveFailure = {sink.path, std::string(kSaveWriteFailed) + failure->message}; break;
+    default: saveFailure = {"", RequestFailure(*failure)};
   }
-  TraceOutcome(result.error);
-  return result;
+  TraceOutcome(saveFailure.message);
+  return base::Fail(std::move(saveFailure));
 }
 
 std::string AnnouncedName(std::string_view contentDisposition, std::string_view filenameField) {

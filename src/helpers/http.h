@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "mem/pages.h"
 
 namespace helpers {
@@ -31,24 +32,23 @@ inline constexpr std::string_view kResponseReadFailed = "response failed (read):
 // The cause given when memory runs out.
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 
-struct GetResult {
-  mem::GrowingBlock body;            // the bytes in body.view(); empty on failure
-  std::optional<std::string> error;  // "request failed (setup|create): ..." or "response failed (read): ..."
-};
+// Fetches `url` and returns the whole (decoded) body, whatever the status
+// (the bytes in body.view()). The error: "request failed (setup|create): ..."
+// or "response failed (read): ...".
+base::Result<mem::GrowingBlock> MakeGetRequest(std::string_view url);
 
-// Fetches `url` and returns the whole (decoded) body, whatever the status.
-GetResult MakeGetRequest(std::string_view url);
-
-struct SaveResult {
-  // The target path: set on success and on file failures, empty when the
-  // failure came before an answer arrived.
+// Why a download failed, and where it was going.
+struct SaveFailure {
+  // The target path: set on file failures, empty when the failure came
+  // before an answer arrived.
   std::string path;
-  std::optional<std::string> error;  // request failed (...), save failed (create|write): ...
+  std::string message;  // request failed (...), save failed (create|write): ...
 };
 
 // Fetches `url` with "Accept: application/octet-stream" and streams the body
-// into localPath + "/" + the saved name; a failed copy keeps the partial file.
-SaveResult MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath);
+// into localPath + "/" + the saved name, which is the path returned; a failed
+// copy keeps the partial file.
+base::Result<std::string, SaveFailure> MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath);
 
 // The name an answer announces: the capture of the leftmost match of
 // filename="?([^"]+)"? in the Content-Disposition value, else the "filename"

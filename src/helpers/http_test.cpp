@@ -94,16 +94,17 @@ TEST(RemotePathAddress, ChoosesTheEndpointBySlashCount) {
 }
 
 TEST(MakeGetRequest, ReportsAnUnparsableAddressAsSetupFailure) {
-  GetResult result = MakeGetRequest("https://svc.invalid/leet/search/meta/%zz/1");
-  EXPECT_EQ(result.error,
+  base::Result<mem::GrowingBlock> result = MakeGetRequest("https://svc.invalid/leet/search/meta/%zz/1");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(),
             "request failed (setup): parse \"https://svc.invalid/leet/search/meta/%zz/1\": "
             "invalid URL escape \"%zz\"");
-  EXPECT_EQ(result.body.view(), "");
-  SaveResult saved = MakeGetRequestAndSaveBinary("https://svc.invalid/a\x7f", "/tmp");
-  EXPECT_EQ(saved.error,
+  base::Result<std::string, SaveFailure> saved = MakeGetRequestAndSaveBinary("https://svc.invalid/a\x7f", "/tmp");
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message,
             "request failed (setup): parse \"https://svc.invalid/a\\x7f\": "
             "invalid control character in URL");
-  EXPECT_EQ(saved.path, "");
+  EXPECT_EQ(saved.error().path, "");
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ bool IsNullLiteral(std::string_view jsonStr) {
 }  // namespace
 
 void MarshalAndPrint(const json::Value& data, bool silent) {
-  const json::Encoded line = json::Write(data, "\n");
+  const base::Result<json::Encoded> line = json::Write(data, "\n");
   if (!line.ok()) Fatal(line.error());
   if (silent) return;
-  (void)text::WriteAll(STDOUT_FILENO, line.text());  // a failed write is ignored
+  (void)text::WriteAll(STDOUT_FILENO, line->text());  // a failed write is ignored
 }
 
 json::Value UnmarshalJSONToMap(std::string_view jsonStr) {

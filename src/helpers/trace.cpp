@@ -86,9 +86,9 @@ void StartTrace() {
     state.sink = std::make_unique<os::TraceSink>(STDERR_FILENO, std::string(kPrefix));
     state.toStandardError = true;
   } else if (setting.starts_with('/')) {
-    std::string error;
-    state.sink = os::TraceSink::AppendToFile(value, std::string(kPrefix), error);
-    if (!state.sink) return Refuse(setting, error);
+    auto sink = os::TraceSink::AppendToFile(value, std::string(kPrefix));
+    if (!sink.ok()) return Refuse(setting, sink.error());
+    state.sink = std::move(sink).value();
   } else {
     return Refuse(setting, "not 0, 1, false, true or an absolute path");
   }
@@ -142,13 +142,14 @@ void Trace::Requesting(int number, const net::Url& url) {
   Fact("request " + std::to_string(number) + ": GET " + RedactedAddress(url.String()));
 }
 
-void Trace::Routed(const net::ProxyChoice& proxy) {
+void Trace::Routed(const base::Result<net::ProxyChoice, net::ProxyRefusal>& route) {
   std::string fact = "route: ";
-  if (!proxy.error.empty()) {
-    fact += "refused: " + proxy.error;
-    if (!proxy.source.empty()) fact += " (from " + proxy.source + ")";
+  if (!route.ok()) {
+    fact += "refused: " + route.error().cause;
+    if (!route.error().source.empty()) fact += " (from " + route.error().source + ")";
     return Fact(fact);
   }
+  const net::ProxyChoice& proxy = *route;
   switch (proxy.reason) {
     case net::ProxyReason::kVariable:
       fact += "through proxy " + proxy.address + " from " + proxy.source;

@@ -53,7 +53,7 @@ class Trace final : public net::Observer {
   void Options(const config::Registry& settings, std::span<const std::string_view> keys) const;
 
   void Requesting(int number, const net::Url& url) override;
-  void Routed(const net::ProxyChoice& proxy) override;
+  void Routed(const base::Result<net::ProxyChoice, net::ProxyRefusal>& route) override;
   void SentLine(std::string_view line) override;
   void ReceivedLine(std::string_view line) override;
   void Transferred(const net::TransferFacts& facts) override;

@@ -206,7 +206,7 @@ class Encoder {
   Encoder() = default;
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
-  Encoded Run(const Value& root, std::string_view trailer);
+  base::Result<Encoded> Run(const Value& root, std::string_view trailer);
 
  private:
   struct Frame {
@@ -230,12 +230,7 @@ class Encoder {
   std::string error_;
 };
 
-Encoded Encoder::Run(const Value& root, std::string_view trailer) {
-  Encoded result;
-  auto finish = [&]() {
-    const auto [data, mapped] = out_.Release();
-    result.data_ = std::unique_ptr<char, Encoded::Free>(data, Encoded::Free{mapped});  // owns the block now
-  };
+base::Result<Encoded> Encoder::Run(const Value& root, std::string_view trailer) {
   try {
     bool ok = Open(root);
     while (ok && !frames_.empty()) {
@@ -256,22 +251,16 @@ Encoded Encoder::Run(const Value& root, std::string_view trailer) {
         ok = Open(member.value);
       }
     }
-    if (!ok) {
-      finish();
-      result.error_ = std::move(error_);
-      return result;
-    }
+    if (!ok) return base::Fail(std::move(error_));
     Put(trailer);
     out_.ShrinkToFit();
   } catch (const std::bad_alloc&) {
-    result.error_ = "json: out of memory";  // fits in the string itself: no allocation
-    return result;
-  } catch (...) {
-    finish();
-    throw;
+    return base::Fail("json: out of memory");
   }
+  Encoded result;
   result.size_ = out_.size();
-  finish();
+  const auto [data, mapped] = out_.Release();
+  result.data_ = std::unique_ptr<char, Encoded::Free>(data, Encoded::Free{mapped});  // owns the block now
   return result;
 }
 
@@ -378,11 +367,11 @@ bool Encoder::PutNumber(double number) {
   return true;
 }
 
-Encoded Write(const Value& value, std::string_view trailer) { return Encoder().Run(value, trailer); }
+base::Result<Encoded> Write(const Value& value, std::string_view trailer) { return Encoder().Run(value, trailer); }
 
 std::string ToText(const Value& value) {
-  const Encoded encoded = Write(value);
-  return std::string(encoded.text());
+  const base::Result<Encoded> encoded = Write(value);
+  return encoded.ok() ? std::string(encoded->text()) : std::string();
 }
 
 }  // namespace json

@@ -10,8 +10,8 @@
 // - Numbers use the shortest digits that read back as the same double: plain
 //   decimal for zero and magnitudes in [1e-6, 1e21), exponent form (1e+21,
 //   1.5e-7) otherwise; negative zero is -0.
-// - NaN and infinities cannot be written: the result then carries an error;
-//   so does running out of memory ("json: out of memory").
+// - NaN and infinities cannot be written: the result is then an error; so is
+//   running out of memory ("json: out of memory").
 // - Nesting is handled with an explicit stack, never machine recursion.
 #pragma once
 
@@ -20,18 +20,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/value.h"
 
 namespace json {
 
-// The written text in one heap block, or an error message.
+// The written text in one heap block.
 class Encoded {
  public:
-  // The JSON text followed by the trailer; empty on error.
+  // The JSON text followed by the trailer.
   std::string_view text() const noexcept { return {data_.get(), size_}; }
-  // Why the value could not be written; empty on success.
-  const std::string& error() const noexcept { return error_; }
-  bool ok() const noexcept { return error_.empty(); }
 
  private:
   friend class Encoder;
@@ -42,11 +40,11 @@ class Encoded {
   };
   std::unique_ptr<char, Free> data_;
   std::size_t size_ = 0;
-  std::string error_;
 };
 
-// Writes `value` as compact JSON followed by `trailer` (e.g. "\n").
-Encoded Write(const Value& value, std::string_view trailer = {});
+// Writes `value` as compact JSON followed by `trailer` (e.g. "\n"); the error
+// says why it cannot be written.
+base::Result<Encoded> Write(const Value& value, std::string_view trailer = {});
 
 // The compact JSON text of `value`; empty when it cannot be written.
 std::string ToText(const Value& value);

@@ -209,9 +209,9 @@ TEST(WriterTest, WritesNestedValuesCompactly) {
 }
 
 TEST(WriterTest, AppendsTheTrailer) {
-  const Encoded encoded = Write(Value::ArrayOf({1}), "\n");
-  EXPECT_TRUE(encoded.ok());
-  EXPECT_EQ(encoded.text(), "[1]\n");
+  const base::Result<Encoded> encoded = Write(Value::ArrayOf({1}), "\n");
+  ASSERT_TRUE(encoded.ok());
+  EXPECT_EQ(encoded->text(), "[1]\n");
 }
 
 TEST(WriterTest, RefusesNonFiniteNumbers) {
@@ -227,10 +227,9 @@ TEST(WriterTest, RefusesNonFiniteNumbers) {
     Value value = Value::Object();
     value["a"] = "first";
     value["b"] = Value::ArrayOf({1, c.number});
-    const Encoded encoded = Write(value, "\n");
-    EXPECT_FALSE(encoded.ok());
+    const base::Result<Encoded> encoded = Write(value, "\n");
+    ASSERT_FALSE(encoded.ok());
     EXPECT_EQ(encoded.error(), c.error);
-    EXPECT_EQ(encoded.text(), "");
     EXPECT_EQ(ToText(value), "");
   }
 }

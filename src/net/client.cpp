@@ -74,11 +74,12 @@ struct Exchange {
   // Called when the final head has arrived; false stops the transfer.
   bool CompleteHead() {
     headDone = true;
-    ContentPlan plan = PlanContent(reader.head());
-    if (plan.error) {
-      failure = Failure{Stage::kSend, *plan.error};
+    base::Result<ContentPlan> planned = PlanContent(reader.head());
+    if (!planned.ok()) {
+      failure = Failure{Stage::kSend, std::move(planned).error()};
       return false;
     }
+    ContentPlan& plan = *planned;
     lengthKnown = plan.length.has_value();
     if (plan.location) {
       location = std::move(plan.location);
@@ -449,12 +450,13 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
     result.failure = Failure{Stage::kSend, GetMessage(url, "no Host in request URL")};
     return result;
   }
-  ProxyChoice proxy = ChooseProxy(url, env);
-  if (observer != nullptr) observer->Routed(proxy);
-  if (!proxy.error.empty()) {
-    result.failure = Failure{Stage::kSend, GetMessage(url, proxy.error)};
+  const base::Result<ProxyChoice, ProxyRefusal> route = ChooseProxy(url, env);
+  if (observer != nullptr) observer->Routed(route);
+  if (!route.ok()) {
+    result.failure = Failure{Stage::kSend, GetMessage(url, route.error().cause)};
     return result;
   }
+  const ProxyChoice& proxy = *route;
 
   CurlHeaderList headers(api);
   for (const std::string& line : HeaderLines(fields, referer)) {
@@ -553,13 +555,13 @@ EnvLookup ProcessEnvironment() {
 }
 
 std::optional<Failure> Get(const Request& request, ResponseSink& sink, const EnvLookup& env) {
-  ParsedUrl parsed = ParseUrl(request.url);
-  if (!parsed.url) return Over(sink, Failure{Stage::kSetup, "parse " + Quote(request.url) + ": " + parsed.error});
-  Url url = *parsed.url;
+  base::Result<Url> parsed = ParseUrl(request.url);
+  if (!parsed.ok()) return Over(sink, Failure{Stage::kSetup, "parse " + Quote(request.url) + ": " + parsed.error()});
+  Url url = std::move(parsed).value();
 
-  std::string loadError;
-  const CurlApi* api = LoadCurl(loadError);
-  if (api == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, loadError)});
+  const base::Result<const CurlApi*> loaded = LoadCurl();
+  if (!loaded.ok()) return Over(sink, Failure{Stage::kSend, GetMessage(url, loaded.error())});
+  const CurlApi* api = *loaded;
   // Declared first, so that it outlives the connections it watches.
   TlsCloseWatch closeWatch;
   CurlEasy easy(*api);
@@ -575,12 +577,12 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
                                request.observer, closeWatch);
     if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
-    ParsedUrl reference = ParseUrl(*hop.location);
-    if (!reference.url) {
+    base::Result<Url> reference = ParseUrl(*hop.location);
+    if (!reference.ok()) {
       return Over(sink, Failure{Stage::kSend, GetMessage(url, "failed to parse Location header " +
-                                                                  Quote(*hop.location) + ": " + reference.error)});
+                                                                  Quote(*hop.location) + ": " + reference.error())});
     }
-    Url next = ResolveReference(url, *reference.url);
+    Url next = ResolveReference(url, *reference);
     if (made >= kMaxRequests) return Over(sink, Failure{Stage::kSend, GetMessage(next, "stopped after 10 redirects")});
     if (request.observer != nullptr) request.observer->Redirected(next);
     // No Referer when a hop leaves https for http.

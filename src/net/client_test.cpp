@@ -261,8 +261,9 @@ class RecordingObserver : public Observer {
   void Requesting(int number, const Url& url) override {
     events.push_back("request " + std::to_string(number) + " " + url.String());
   }
-  void Routed(const ProxyChoice& proxy) override {
-    events.push_back("route " + std::to_string(static_cast<int>(proxy.reason)) + " " + proxy.address);
+  void Routed(const base::Result<ProxyChoice, ProxyRefusal>& route) override {
+    if (!route.ok()) return events.push_back("route refused " + route.error().cause);
+    events.push_back("route " + std::to_string(static_cast<int>(route->reason)) + " " + route->address);
   }
   void SentLine(std::string_view line) override { events.push_back("> " + std::string(line)); }
   void ReceivedLine(std::string_view line) override { events.push_back("< " + std::string(line)); }

@@ -7,44 +7,42 @@ namespace net {
 namespace {
 
 struct LoadedCurl {
-  os::SharedLibrary library{"libcurl.so.4"};
+  base::Result<os::SharedLibrary> library = os::SharedLibrary::Open("libcurl.so.4");
   CurlApi api{};
   std::string error;
   bool ok = false;
 
   LoadedCurl() {
-    if (!library.Loaded()) {
-      error = library.Error();
+    if (!library.ok()) {
+      error = library.error();
       return;
     }
-    ok = library.Resolve("curl_global_init", api.global_init) && library.Resolve("curl_easy_init", api.easy_init) &&
-         library.Resolve("curl_easy_cleanup", api.easy_cleanup) &&
-         library.Resolve("curl_easy_setopt", api.easy_setopt) &&
-         library.Resolve("curl_easy_perform", api.easy_perform) &&
-         library.Resolve("curl_easy_getinfo", api.easy_getinfo) &&
-         library.Resolve("curl_easy_strerror", api.easy_strerror) &&
-         library.Resolve("curl_slist_append", api.slist_append) &&
-         library.Resolve("curl_slist_free_all", api.slist_free_all);
-    if (!ok) {
-      error = "libcurl.so.4: " + library.Error();
+    if (auto missing = library->Resolve({{"curl_global_init", api.global_init},
+                                         {"curl_easy_init", api.easy_init},
+                                         {"curl_easy_cleanup", api.easy_cleanup},
+                                         {"curl_easy_setopt", api.easy_setopt},
+                                         {"curl_easy_perform", api.easy_perform},
+                                         {"curl_easy_getinfo", api.easy_getinfo},
+                                         {"curl_easy_strerror", api.easy_strerror},
+                                         {"curl_slist_append", api.slist_append},
+                                         {"curl_slist_free_all", api.slist_free_all}})) {
+      error = "libcurl.so.4: " + *missing;
       return;
     }
     if (CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-      ok = false;
       error = std::string("libcurl initialisation failed: ") + api.easy_strerror(code);
+      return;
     }
+    ok = true;
   }
 };
 
 }  // namespace
 
-const CurlApi* LoadCurl(std::string& error) {
+base::Result<const CurlApi*> LoadCurl() {
   // Loaded once, on the first request of the process, and never unloaded.
   static LoadedCurl loaded;
-  if (!loaded.ok) {
-    error = loaded.error;
-    return nullptr;
-  }
+  if (!loaded.ok) return base::Fail(loaded.error);
   return &loaded.api;
 }
 

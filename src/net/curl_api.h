@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace net {
 
 // The handful of libcurl entry points the client uses.
@@ -21,8 +23,8 @@ struct CurlApi {
   void (*slist_free_all)(curl_slist* list);
 };
 
-// Loads and initialises libcurl once per process; nullptr with `error` set when it cannot.
-const CurlApi* LoadCurl(std::string& error);
+// Loads and initialises libcurl once per process.
+base::Result<const CurlApi*> LoadCurl();
 
 // One easy handle, cleaned up when it goes out of scope.
 class CurlEasy {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <utility>
 
 #include "os/shared_library.h"
 
@@ -18,22 +19,26 @@ struct ZlibApi {
 };
 
 struct LoadedZlib {
-  os::SharedLibrary library{"libz.so.1"};
+  base::Result<os::SharedLibrary> library = os::SharedLibrary::Open("libz.so.1");
   ZlibApi api{};
-  bool ok = false;
+  std::string error;
   LoadedZlib() {
-    ok = library.Loaded() && library.Resolve("inflateInit2_", api.inflateInit2_) &&
-         library.Resolve("inflate", api.inflate) && library.Resolve("inflateEnd", api.inflateEnd) &&
-         library.Resolve("inflateReset", api.inflateReset);
+    if (!library.ok()) {
+      error = library.error();
+      return;
+    }
+    if (auto missing = library->Resolve({{"inflateInit2_", api.inflateInit2_},
+                                         {"inflate", api.inflate},
+                                         {"inflateEnd", api.inflateEnd},
+                                         {"inflateReset", api.inflateReset}})) {
+      error = std::move(*missing);
+    }
   }
 };
 
-const ZlibApi* LoadZlib(std::string& error) {
-  static LoadedZlib loaded;
-  if (!loaded.ok) {
-    error = loaded.library.Error();
-    return nullptr;
-  }
+base::Result<const ZlibApi*> LoadZlib() {
+  static LoadedZlib loaded;  // loaded once and never unloaded
+  if (!loaded.error.empty()) return base::Fail(loaded.error);
   return &loaded.api;
 }
 
@@ -44,7 +49,6 @@ constexpr int kGzipWindow = 16 + MAX_WBITS;
 struct GzipDecoder::State {
   Output output;
   const ZlibApi* zlib = nullptr;
-  std::string loadError;
   z_stream stream{};
   bool initialised = false;
   bool inMember = false;  // a member has started and not yet ended
@@ -55,8 +59,9 @@ struct GzipDecoder::State {
   }
 
   std::optional<std::string> Start() {
-    zlib = LoadZlib(loadError);
-    if (zlib == nullptr) return "gzip: " + loadError;
+    const base::Result<const ZlibApi*> loaded = LoadZlib();
+    if (!loaded.ok()) return "gzip: " + loaded.error();
+    zlib = *loaded;
     if (zlib->inflateInit2_(&stream, kGzipWindow, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
       return std::string("gzip: cannot initialise decoder");
     }

@@ -51,8 +51,8 @@ class Observer {
   virtual ~Observer() = default;
   // Request `number` (1 for the address asked for, then each redirect hop) to `url`.
   virtual void Requesting(int number, const Url& url) = 0;
-  // The way the request goes: directly or through a proxy, and why.
-  virtual void Routed(const ProxyChoice& proxy) = 0;
+  // The way the request goes: directly or through a proxy, and why; or why it may not go.
+  virtual void Routed(const base::Result<ProxyChoice, ProxyRefusal>& route) = 0;
   // One line of a head sent, to the server or to a proxy, line end removed.
   virtual void SentLine(std::string_view line) = 0;
   // One line of a head received (interim, proxy and final heads alike), line end removed.

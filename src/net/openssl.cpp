@@ -8,8 +8,8 @@ namespace {
 
 // Opened on first use (libcurl has loaded them by then) and never unloaded.
 struct Libraries {
-  os::SharedLibrary ssl{"libssl.so.3"};
-  os::SharedLibrary crypto{"libcrypto.so.3"};
+  base::Result<os::SharedLibrary> ssl = os::SharedLibrary::Open("libssl.so.3");
+  base::Result<os::SharedLibrary> crypto = os::SharedLibrary::Open("libcrypto.so.3");
 };
 
 Libraries& OpenSslLibraries() {
@@ -23,10 +23,12 @@ struct LoadedWatch {
 
   LoadedWatch() {
     Libraries& lib = OpenSslLibraries();
-    ok = lib.ssl.Loaded() && lib.crypto.Loaded() && lib.ssl.Resolve("SSL_CTX_set_info_callback", api.setInfoCallback) &&
-         lib.ssl.Resolve("SSL_get_SSL_CTX", api.contextOf) && lib.ssl.Resolve("SSL_CTX_set_ex_data", api.setExData) &&
-         lib.ssl.Resolve("SSL_CTX_get_ex_data", api.getExData) &&
-         lib.crypto.Resolve("CRYPTO_get_ex_new_index", api.newIndex);
+    ok = lib.ssl.ok() && lib.crypto.ok() &&
+         !lib.ssl->Resolve({{"SSL_CTX_set_info_callback", api.setInfoCallback},
+                            {"SSL_get_SSL_CTX", api.contextOf},
+                            {"SSL_CTX_set_ex_data", api.setExData},
+                            {"SSL_CTX_get_ex_data", api.getExData}}) &&
+         !lib.crypto->Resolve({{"CRYPTO_get_ex_new_index", api.newIndex}});
   }
 };
 
@@ -35,10 +37,11 @@ struct LoadedSession {
   bool ok = false;
 
   LoadedSession() {
-    os::SharedLibrary& ssl = OpenSslLibraries().ssl;
-    ok = ssl.Loaded() && ssl.Resolve("SSL_get_version", api.version) &&
-         ssl.Resolve("SSL_get_current_cipher", api.currentCipher) &&
-         ssl.Resolve("SSL_CIPHER_get_name", api.cipherName) && ssl.Resolve("SSL_get0_alpn_selected", api.alpnSelected);
+    const base::Result<os::SharedLibrary>& ssl = OpenSslLibraries().ssl;
+    ok = ssl.ok() && !ssl->Resolve({{"SSL_get_version", api.version},
+                                    {"SSL_get_current_cipher", api.currentCipher},
+                                    {"SSL_CIPHER_get_name", api.cipherName},
+                                    {"SSL_get0_alpn_selected", api.alpnSelected}});
   }
 };
 

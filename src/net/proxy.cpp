@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "text/ascii.h"
 
@@ -126,28 +127,25 @@ std::string PercentDecode(std::string_view text) {
 }
 
 // Reads a proxy variable's value; "host:port" without a scheme means http.
-ProxyChoice ParseProxy(const std::string& value) {
-  ProxyChoice choice;
-  ParsedUrl parsed = ParseUrl(value);
-  bool usable = parsed.url && parsed.url->hasAuthority && !parsed.url->host.empty();
+// The error is the cause of a refusal.
+base::Result<ProxyChoice> ParseProxy(const std::string& value) {
+  base::Result<Url> parsed = ParseUrl(value);
+  bool usable = parsed.ok() && parsed->hasAuthority && !parsed->host.empty();
   // Only a value without "://" is read as a bare "host:port".
   if (value.find("://") == std::string::npos) {
-    ParsedUrl withScheme = ParseUrl("http://" + value);
-    if (withScheme.url && !withScheme.url->host.empty()) {
-      parsed = withScheme;
+    base::Result<Url> withScheme = ParseUrl("http://" + value);
+    if (withScheme.ok() && !withScheme->host.empty()) {
+      parsed = std::move(withScheme);
       usable = true;
     }
   }
-  if (!usable) {
-    choice.error = "invalid proxy address";
-    return choice;
-  }
-  const Url& proxy = *parsed.url;
+  if (!usable) return base::Fail("invalid proxy address");
+  const Url& proxy = *parsed;
   std::string scheme = proxy.scheme;
   if (scheme != "http" && scheme != "https" && scheme != "socks5" && scheme != "socks5h") {
-    choice.error = "unsupported proxy scheme " + Quote(scheme);
-    return choice;
+    return base::Fail("unsupported proxy scheme " + Quote(scheme));
   }
+  ProxyChoice choice;
   std::string port = proxy.port;
   if (port.empty()) port = scheme == "http" ? "80" : scheme == "https" ? "443" : "1080";
   // The proxy resolves host names for socks5, as for an HTTP proxy.
@@ -161,9 +159,7 @@ ProxyChoice ParseProxy(const std::string& value) {
     if (colon != std::string_view::npos) choice.password = PercentDecode(userinfo.substr(colon + 1));
     // An escaped NUL would end the credentials early: the proxy would get others than those written.
     if (choice.username.find('\0') != std::string::npos || choice.password.find('\0') != std::string::npos) {
-      ProxyChoice refused;
-      refused.error = "invalid proxy address";
-      return refused;
+      return base::Fail("invalid proxy address");
     }
   }
   return choice;
@@ -200,7 +196,7 @@ std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view 
   return std::nullopt;
 }
 
-ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env) {
+base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const EnvLookup& env) {
   ProxyChoice direct;
   if (IsLoopbackHost(target.Hostname())) {
     direct.reason = ProxyReason::kLoopback;
@@ -221,16 +217,15 @@ ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env) {
     value = FirstSet(env, "HTTP_PROXY", "http_proxy", &variable);
     const char* method = env("REQUEST_METHOD");
     if (!value.empty() && method != nullptr && *method != '\0') {
-      ProxyChoice refused;
-      refused.error = "refusing to use HTTP_PROXY value in CGI environment";
-      return refused;
+      return base::Fail(ProxyRefusal{"refusing to use HTTP_PROXY value in CGI environment", ""});
     }
   }
   if (value.empty()) return direct;
-  ProxyChoice choice = ParseProxy(value);
-  choice.reason = ProxyReason::kVariable;
-  choice.source = variable;
-  return choice;
+  base::Result<ProxyChoice> choice = ParseProxy(value);
+  if (!choice.ok()) return base::Fail(ProxyRefusal{std::move(choice).error(), variable});
+  choice->reason = ProxyReason::kVariable;
+  choice->source = variable;
+  return std::move(choice).value();
 }
 
 }  // namespace net

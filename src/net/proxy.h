@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "net/url.h"
 
 namespace net {
@@ -34,12 +35,16 @@ struct ProxyChoice {
   bool hasCredentials = false;
   std::string username;  // percent-decoded
   std::string password;  // percent-decoded
-  // Non-empty: the request must fail with this cause (it never shows credentials).
-  std::string error;
+};
+
+// Why a request may not go out at all.
+struct ProxyRefusal {
+  std::string cause;   // what the request fails with; it never shows credentials
+  std::string source;  // the variable whose value was refused, or empty
 };
 
 // The proxy for a request to `target`, chosen by the variables `env` reads.
-ProxyChoice ChooseProxy(const Url& target, const EnvLookup& env);
+base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const EnvLookup& env);
 
 // True when a NO_PROXY list sends a request to `host` and `port` directly.
 // Entries: "*", host names (with or without a leading "." or "*."), IP

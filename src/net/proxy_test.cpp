@@ -22,7 +22,7 @@ class Environment {
   std::map<std::string, std::string> values_;
 };
 
-Url Parse(const char* text) { return *ParseUrl(text).url; }
+Url Parse(const char* text) { return *ParseUrl(text); }
 
 TEST(ChooseProxy, PrefersUpperCaseUnlessEmptyAndTellsWhy) {
   using enum ProxyReason;
@@ -70,25 +70,30 @@ TEST(ChooseProxy, PrefersUpperCaseUnlessEmptyAndTellsWhy) {
        "HTTPS_PROXY"},
   };
   for (const Case& c : cases) {
-    ProxyChoice choice = ChooseProxy(Parse(c.target), c.env.Lookup());
-    EXPECT_EQ(choice.error, "") << c.target;
-    EXPECT_EQ(choice.address, c.expected) << c.target;
-    EXPECT_EQ(choice.reason, c.reason) << c.target;
-    EXPECT_EQ(choice.source, c.source) << c.target;
+    const auto choice = ChooseProxy(Parse(c.target), c.env.Lookup());
+    ASSERT_TRUE(choice.ok()) << c.target;
+    EXPECT_EQ(choice->address, c.expected) << c.target;
+    EXPECT_EQ(choice->reason, c.reason) << c.target;
+    EXPECT_EQ(choice->source, c.source) << c.target;
   }
 }
 
 TEST(ChooseProxy, RefusesHttpProxyUnderCgi) {
   Environment env{{"HTTP_PROXY", "http://evil:1"}, {"REQUEST_METHOD", "GET"}};
-  EXPECT_NE(ChooseProxy(Parse("http://svc/x"), env.Lookup()).error, "");
+  const auto refused = ChooseProxy(Parse("http://svc/x"), env.Lookup());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().cause, "refusing to use HTTP_PROXY value in CGI environment");
+  EXPECT_EQ(refused.error().source, "");
   // https addresses and directly reached hosts are not affected.
-  EXPECT_EQ(ChooseProxy(Parse("https://svc/x"), env.Lookup()).error, "");
-  EXPECT_EQ(ChooseProxy(Parse("http://127.0.0.1/x"), env.Lookup()).error, "");
+  EXPECT_TRUE(ChooseProxy(Parse("https://svc/x"), env.Lookup()).ok());
+  EXPECT_TRUE(ChooseProxy(Parse("http://127.0.0.1/x"), env.Lookup()).ok());
 }
 
 TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
   Environment env{{"HTTPS_PROXY", "http://us%40er:s3cr%3At@p:8080"}};
-  ProxyChoice choice = ChooseProxy(Parse("https://svc/"), env.Lookup());
+  const auto chosen = ChooseProxy(Parse("https://svc/"), env.Lookup());
+  ASSERT_TRUE(chosen.ok());
+  const ProxyChoice& choice = *chosen;
   EXPECT_EQ(choice.address, "http://p:8080");
   EXPECT_TRUE(choice.hasCredentials);
   EXPECT_EQ(choice.username, "us@er");
@@ -97,10 +102,11 @@ TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
   for (const char* bad : {"ftp://user:s3cret@p:21", "http://user:s3cret@p:x/", "http://user:s3cret%00b@p:1",
                           "http://us%00er:s3cret@p:1"}) {
     Environment badEnv{{"HTTPS_PROXY", bad}};
-    ProxyChoice refused = ChooseProxy(Parse("https://svc/"), badEnv.Lookup());
-    EXPECT_NE(refused.error, "") << bad;
-    EXPECT_FALSE(refused.hasCredentials) << bad;
-    EXPECT_EQ(refused.error.find("s3cret"), std::string::npos) << refused.error;
+    const auto refused = ChooseProxy(Parse("https://svc/"), badEnv.Lookup());
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_NE(refused.error().cause, "") << bad;
+    EXPECT_EQ(refused.error().cause.find("s3cret"), std::string::npos) << refused.error().cause;
+    EXPECT_EQ(refused.error().source, "HTTPS_PROXY") << bad;
   }
 }
 
@@ -132,12 +138,14 @@ TEST(ChooseProxy, DecodesEscapesAnywhereInTheCredentials) {
       std::string value = prefix + c.userinfo + "@p:3128";
       SCOPED_TRACE(value);
       Environment env{{"HTTPS_PROXY", value}};
-      ProxyChoice choice = ChooseProxy(Parse("https://svc/"), env.Lookup());
+      const auto chosen = ChooseProxy(Parse("https://svc/"), env.Lookup());
       if (c.password == nullptr) {
-        EXPECT_EQ(choice.error, "invalid proxy address");
+        ASSERT_FALSE(chosen.ok());
+        EXPECT_EQ(chosen.error().cause, "invalid proxy address");
         continue;
       }
-      EXPECT_EQ(choice.error, "");
+      ASSERT_TRUE(chosen.ok()) << chosen.error().cause;
+      const ProxyChoice& choice = *chosen;
       EXPECT_EQ(choice.address, "http://p:3128");
       EXPECT_TRUE(choice.hasCredentials);
       EXPECT_EQ(choice.username, c.username);

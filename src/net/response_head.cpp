@@ -1,6 +1,7 @@
 #include "net/response_head.h"
 
 #include <charconv>
+#include <utility>
 
 #include "text/ascii.h"
 
@@ -41,9 +42,10 @@ std::optional<std::string_view> LengthDigits(std::string_view value) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// Checks every Content-Length field, each possibly a comma-separated list, and
-// sets the plan's length or error.
-void PlanLength(const Response& head, ContentPlan& plan) {
+// Checks every Content-Length field, each possibly a comma-separated list:
+// the agreed length (nothing without one, or when it does not fit), or why
+// the fields cannot frame the content.
+base::Result<std::optional<std::uint64_t>> AgreedLength(const Response& head) {
   std::optional<std::string_view> agreed;
   for (const Field& field : head.fields) {
     if (!text::EqualsIgnoringAsciiCase(field.name, "Content-Length")) continue;
@@ -52,23 +54,21 @@ void PlanLength(const Response& head, ContentPlan& plan) {
       size_t comma = rest.find(',');
       std::string_view element = rest.substr(0, comma);
       std::optional<std::string_view> digits = LengthDigits(element);
-      if (!digits) {
-        plan.error = "invalid Content-Length " + Quoted(field.value);
-        return;
-      }
+      if (!digits) return base::Fail("invalid Content-Length " + Quoted(field.value));
       if (agreed && *agreed != *digits) {
-        plan.error = "conflicting Content-Length values " + Quoted(*agreed) + " and " + Quoted(*digits);
-        return;
+        return base::Fail("conflicting Content-Length values " + Quoted(*agreed) + " and " + Quoted(*digits));
       }
       agreed = digits;
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
   }
-  if (!agreed) return;
-  std::uint64_t length = 0;
-  auto [end, error] = std::from_chars(agreed->data(), agreed->data() + agreed->size(), length);
-  if (error == std::errc()) plan.length = length;
+  std::optional<std::uint64_t> length;
+  if (!agreed) return length;
+  std::uint64_t digits = 0;
+  auto [end, error] = std::from_chars(agreed->data(), agreed->data() + agreed->size(), digits);
+  if (error == std::errc()) length = digits;
+  return length;
 }
 
 }  // namespace
@@ -112,9 +112,11 @@ bool HeadReader::Take(std::string_view line) {
   return false;
 }
 
-ContentPlan PlanContent(const Response& head) {
+base::Result<ContentPlan> PlanContent(const Response& head) {
+  base::Result<std::optional<std::uint64_t>> length = AgreedLength(head);
+  if (!length.ok()) return base::Fail(std::move(length).error());
   ContentPlan plan;
-  PlanLength(head, plan);
+  plan.length = *length;
   if (auto encoding = head.Get("Content-Encoding")) plan.gzip = text::EqualsIgnoringAsciiCase(*encoding, "gzip");
   if (IsRedirectStatus(head.status)) {
     if (auto target = head.Get("Location"); target && !target->empty()) plan.location = std::string(*target);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace net {
 
 struct Field {
@@ -47,9 +49,6 @@ class HeadReader {
 
 // How the content of an answer is to be handled, read from its head.
 struct ContentPlan {
-  // Set when the head cannot frame a message: a Content-Length that is not a
-  // run of digits, or Content-Length values that differ.
-  std::optional<std::string> error;
   // The announced length; absent without Content-Length or when it does not fit.
   std::optional<std::uint64_t> length;
   bool gzip = false;  // Content-Encoding is gzip (letter case aside)
@@ -58,6 +57,8 @@ struct ContentPlan {
 };
 
 // Reads the fields of a complete head that decide how its content is handled.
-ContentPlan PlanContent(const Response& head);
+// The error: the head cannot frame a message (a Content-Length that is not a
+// run of digits, or Content-Length values that differ).
+base::Result<ContentPlan> PlanContent(const Response& head);
 
 }  // namespace net

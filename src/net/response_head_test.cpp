@@ -115,26 +115,26 @@ TEST(PlanContent, ContentLengthMustBeDigitsAndAgree) {
       trace += "[" + value + "]";
     }
     SCOPED_TRACE(trace);
-    ContentPlan plan = PlanContent(head);
-    EXPECT_EQ(plan.error.value_or(""), c.error);
-    EXPECT_EQ(plan.length, c.length);
+    base::Result<ContentPlan> plan = PlanContent(head);
+    EXPECT_EQ(plan.ok() ? "" : plan.error(), c.error);
+    EXPECT_EQ(plan.ok() ? plan->length : std::nullopt, c.length);
   }
 }
 
 TEST(PlanContent, OnlyTheFiveRedirectStatusesAreFollowed) {
   for (int status = 298; status <= 310; ++status) {
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    EXPECT_EQ(PlanContent(Response{status, {{"Location", "/x"}}}).location.has_value(), redirect) << status;
+    EXPECT_EQ(PlanContent(Response{status, {{"Location", "/x"}}})->location.has_value(), redirect) << status;
   }
 }
 
 TEST(PlanContent, RedirectsNeedALocationAndGzipIsMatchedWithoutCase) {
-  EXPECT_EQ(PlanContent(Response{302, {{"location", "/x"}}}).location, "/x");
-  EXPECT_EQ(PlanContent(Response{308, {{"Location", ""}, {"Location", "/y"}}}).location, std::nullopt);
-  EXPECT_EQ(PlanContent(Response{200, {{"Location", "/x"}}}).location, std::nullopt);
-  EXPECT_EQ(PlanContent(Response{304, {{"Location", "/x"}}}).location, std::nullopt);
-  EXPECT_TRUE(PlanContent(Response{200, {{"Content-Encoding", "GZip"}}}).gzip);
-  EXPECT_FALSE(PlanContent(Response{200, {{"Content-Encoding", "deflate"}, {"Content-Encoding", "gzip"}}}).gzip);
+  EXPECT_EQ(PlanContent(Response{302, {{"location", "/x"}}})->location, "/x");
+  EXPECT_EQ(PlanContent(Response{308, {{"Location", ""}, {"Location", "/y"}}})->location, std::nullopt);
+  EXPECT_EQ(PlanContent(Response{200, {{"Location", "/x"}}})->location, std::nullopt);
+  EXPECT_EQ(PlanContent(Response{304, {{"Location", "/x"}}})->location, std::nullopt);
+  EXPECT_TRUE(PlanContent(Response{200, {{"Content-Encoding", "GZip"}}})->gzip);
+  EXPECT_FALSE(PlanContent(Response{200, {{"Content-Encoding", "deflate"}, {"Content-Encoding", "gzip"}}})->gzip);
 }
 
 TEST(Response, GetMatchesNamesWithoutCaseAndTakesTheFirst) {

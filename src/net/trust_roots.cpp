@@ -34,8 +34,9 @@ struct DirectoryCloser {
 // within kMaxRootsBytes; whether it did. Nothing is appended otherwise.
 bool AppendFile(int at, const char* path, std::string& pem) noexcept {
   try {
-    std::string content;
-    if (os::ReadRegularFile(at, path, kMaxRootsBytes - pem.size(), content)) return false;
+    base::Result<std::string, os::FileError> read = os::ReadRegularFile(at, path, kMaxRootsBytes - pem.size());
+    if (!read.ok()) return false;
+    std::string& content = *read;
     if (!content.empty() && content.back() != '\n') {
       if (content.size() == kMaxRootsBytes - pem.size()) return false;
       content += '\n';
@@ -127,8 +128,9 @@ std::string_view Variable(const EnvLookup& env, const char* name) {
 bool BundleCoveredByDirectory(const std::string& bundle, const std::string& directory) noexcept {
   if (bundle.empty() || directory.empty()) return false;
   try {
-    std::string pem;
-    if (os::ReadRegularFile(AT_FDCWD, bundle.c_str(), kMaxRootsBytes, pem)) return false;
+    base::Result<std::string, os::FileError> bundleRead = os::ReadRegularFile(AT_FDCWD, bundle.c_str(), kMaxRootsBytes);
+    if (!bundleRead.ok()) return false;
+    const std::string& pem = *bundleRead;
     // Blocks are compared as written, which is how the system's tools copy
     // them; only a block laid out otherwise (line length, line ends) needs
     // its blanks removed. Ordered sets: the unordered containers call floor()
@@ -147,10 +149,12 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
     std::size_t read = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
       if (!IsHashName(entry->d_name)) continue;
-      if (os::ReadRegularFile(::dirfd(listing.get()), entry->d_name, kMaxRootsBytes, pem)) continue;
-      read += pem.size();
+      base::Result<std::string, os::FileError> file =
+          os::ReadRegularFile(::dirfd(listing.get()), entry->d_name, kMaxRootsBytes);
+      if (!file.ok()) continue;
+      read += file->size();
       if (read > kMaxRootsBytes) return false;
-      ForEachPemBlock(pem, [&](std::string_view label, std::string_view body) {
+      ForEachPemBlock(*file, [&](std::string_view label, std::string_view body) {
         if (label != "CERTIFICATE") return;
         if (auto found = uncovered.find(body); found != uncovered.end()) {
           uncovered.erase(found);

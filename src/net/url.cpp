@@ -1,6 +1,7 @@
 #include "net/url.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "text/ascii.h"
 
@@ -147,14 +148,10 @@ std::string Url::PortOrDefault() const {
   return "";
 }
 
-ParsedUrl ParseUrl(std::string_view text) {
-  ParsedUrl result;
+base::Result<Url> ParseUrl(std::string_view text) {
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      result.error = "invalid control character in URL";
-      return result;
-    }
+    if (u < 0x20 || u == 0x7f) return base::Fail("invalid control character in URL");
   }
   Url url;
   std::string_view rest = text;
@@ -162,19 +159,13 @@ ParsedUrl ParseUrl(std::string_view text) {
     url.hasFragment = true;
     url.fragment = std::string(rest.substr(hash + 1));
     rest = rest.substr(0, hash);
-    if (auto error = CheckEscapes(url.fragment)) {
-      result.error = *error;
-      return result;
-    }
+    if (auto error = CheckEscapes(url.fragment)) return base::Fail(*error);
   }
   for (size_t i = 0; i < rest.size(); ++i) {
     char c = rest[i];
     if (IsAlpha(c) || (i > 0 && (IsDigit(c) || c == '+' || c == '-' || c == '.'))) continue;
     if (c == ':') {
-      if (i == 0) {
-        result.error = "missing protocol scheme";
-        return result;
-      }
+      if (i == 0) return base::Fail("missing protocol scheme");
       url.scheme = text::LowerAscii(rest.substr(0, i));
       rest = rest.substr(i + 1);
     }
@@ -187,10 +178,8 @@ ParsedUrl ParseUrl(std::string_view text) {
   }
   if (url.scheme.empty() && !rest.starts_with("/")) {
     std::string_view segment = rest.substr(0, rest.find('/'));
-    if (segment.find(':') != std::string_view::npos) {
-      result.error = "first path segment in URL cannot contain colon";
-      return result;
-    }
+    if (segment.find(':') != std::string_view::npos)
+      return base::Fail("first path segment in URL cannot contain colon");
   }
   if (rest.starts_with("//") && (!url.scheme.empty() || !rest.starts_with("///"))) {
     std::string_view authority = rest.substr(2);
@@ -203,23 +192,13 @@ ParsedUrl ParseUrl(std::string_view text) {
       url.hasUserinfo = true;
       url.userinfo = std::string(authority.substr(0, at));
       hostport = authority.substr(at + 1);
-      if (auto error = CheckUserinfo(url.userinfo)) {
-        result.error = *error;
-        return result;
-      }
+      if (auto error = CheckUserinfo(url.userinfo)) return base::Fail(*error);
     }
-    if (auto error = ParseHost(hostport, url)) {
-      result.error = *error;
-      return result;
-    }
+    if (auto error = ParseHost(hostport, url)) return base::Fail(*error);
   }
-  if (auto error = CheckEscapes(rest)) {
-    result.error = *error;
-    return result;
-  }
+  if (auto error = CheckEscapes(rest)) return base::Fail(*error);
   url.path = std::string(rest);
-  result.url = std::move(url);
-  return result;
+  return url;
 }
 
 std::string RemoveDotSegments(std::string_view path) {

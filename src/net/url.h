@@ -2,10 +2,10 @@
 // client sends (request address, Referer, redacted text for messages).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "text/quote.h"
 
 namespace net {
@@ -38,13 +38,8 @@ struct Url {
   std::string PortOrDefault() const;
 };
 
-struct ParsedUrl {
-  std::optional<Url> url;
-  std::string error;  // why parsing failed, when url is empty
-};
-
-// Parses an absolute URL or a relative reference.
-ParsedUrl ParseUrl(std::string_view text);
+// Parses an absolute URL or a relative reference; the error says why it is not one.
+base::Result<Url> ParseUrl(std::string_view text);
 
 // Resolves a reference against an absolute base address.
 Url ResolveReference(const Url& base, const Url& reference);

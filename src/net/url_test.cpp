@@ -6,9 +6,9 @@ namespace net {
 namespace {
 
 Url MustParse(std::string_view text) {
-  ParsedUrl parsed = ParseUrl(text);
-  EXPECT_TRUE(parsed.url.has_value()) << text << ": " << parsed.error;
-  return parsed.url.value_or(Url{});
+  base::Result<Url> parsed = ParseUrl(text);
+  EXPECT_TRUE(parsed.ok()) << text << ": " << parsed.error();
+  return parsed.ok() ? *parsed : Url{};
 }
 
 TEST(ParseUrl, SplitsAnAbsoluteAddress) {
@@ -51,12 +51,12 @@ TEST(ParseUrl, RejectsMalformedAddresses) {
       {"1a:b", "first path segment in URL cannot contain colon"},
   };
   for (const Case& c : cases) {
-    ParsedUrl parsed = ParseUrl(c.text);
+    base::Result<Url> parsed = ParseUrl(c.text);
     if (c.error == nullptr) {
-      EXPECT_TRUE(parsed.url.has_value()) << c.text;
+      EXPECT_TRUE(parsed.ok()) << c.text;
     } else {
-      EXPECT_FALSE(parsed.url.has_value()) << c.text;
-      EXPECT_EQ(parsed.error, c.error) << c.text;
+      ASSERT_FALSE(parsed.ok()) << c.text;
+      EXPECT_EQ(parsed.error(), c.error) << c.text;
     }
   }
 }
@@ -102,13 +102,13 @@ TEST(ParseUrl, EscapesAtTheStartMiddleAndEndOfEachPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ParsedUrl parsed = ParseUrl(c.text);
+    base::Result<Url> parsed = ParseUrl(c.text);
     if (c.error == nullptr) {
-      ASSERT_TRUE(parsed.url.has_value()) << parsed.error;
-      EXPECT_EQ(parsed.url->String(), c.text);
+      ASSERT_TRUE(parsed.ok()) << parsed.error();
+      EXPECT_EQ(parsed->String(), c.text);
     } else {
-      EXPECT_FALSE(parsed.url.has_value());
-      EXPECT_EQ(parsed.error, c.error);
+      ASSERT_FALSE(parsed.ok());
+      EXPECT_EQ(parsed.error(), c.error);
     }
   }
   EXPECT_EQ(MustParse("https://u%41:p%42@h/ab%41?q=cd%42#ef%43").RequestAddress(), "https://h/ab%41?q=cd%42");
@@ -135,7 +135,7 @@ TEST(ResolveReference, KeepsEscapesOfALocationWhole) {
     EXPECT_EQ(ResolveReference(base, MustParse(c.location)).RequestAddress(), c.requested) << c.location;
   }
   for (const char* cut : {"ab%4", "ab%", "/x/%", "%4"}) {
-    EXPECT_FALSE(ParseUrl(cut).url.has_value()) << cut;
+    EXPECT_FALSE(ParseUrl(cut).ok()) << cut;
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace os {
 
@@ -25,7 +27,9 @@ class Descriptor {
   int fd_;
 };
 
-FileError SystemError(std::string_view step) { return FileError{step, std::strerror(errno)}; }
+base::Failure<FileError> SystemError(std::string_view step) {
+  return base::Fail(FileError{step, std::strerror(errno)});
+}
 
 std::optional<FileError> KindError(const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return FileError{"read", "is a directory"};
@@ -35,32 +39,27 @@ std::optional<FileError> KindError(const struct stat& info) {
 
 }  // namespace
 
-std::optional<FileError> ReadRegularFile(int at, const char* path, std::size_t limit, std::string& out) {
-  out.clear();
+base::Result<std::string, FileError> ReadRegularFile(int at, const char* path, std::size_t limit) {
   struct stat info {};
   if (::fstatat(at, path, &info, 0) != 0) return SystemError("stat");
-  if (auto error = KindError(info)) return error;
+  if (auto error = KindError(info)) return base::Fail(std::move(*error));
   Descriptor fd(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return SystemError("open");
   if (::fstat(fd.get(), &info) != 0) return SystemError("stat");
-  if (auto error = KindError(info)) return error;
-  const FileError too_large{"read", "file too large"};
-  if (static_cast<unsigned long long>(info.st_size) > limit) return too_large;
+  if (auto error = KindError(info)) return base::Fail(std::move(*error));
+  const auto too_large = [] { return base::Fail(FileError{"read", "file too large"}); };
+  if (static_cast<unsigned long long>(info.st_size) > limit) return too_large();
+  std::string out;
   out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return std::nullopt;
+    if (n == 0) return out;
     if (n < 0) {
       if (errno == EINTR) continue;
-      FileError error = SystemError("read");
-      out.clear();
-      return error;
+      return SystemError("read");
     }
-    if (static_cast<std::size_t>(n) > limit - out.size()) {
-      out.clear();
-      return too_large;
-    }
+    if (static_cast<std::size_t>(n) > limit - out.size()) return too_large();
     out.append(buffer, static_cast<std::size_t>(n));
   }
 }

@@ -7,17 +7,18 @@
 //   read-only, non-blocking, close-on-exec and never as a controlling
 //   terminal.
 // - A file of more than `limit` bytes is refused, whether it is that large
-//   when opened or grows while being read; `out` then holds no part of it.
+//   when opened or grows while being read.
 // - Interrupted reads are retried. The only exception thrown is
-//   std::bad_alloc, from growing `out`.
+//   std::bad_alloc, from growing the content.
 #pragma once
 
 #include <fcntl.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace os {
 
@@ -29,8 +30,8 @@ struct FileError {
   std::string reason;
 };
 
-// Reads the regular file at `path`, relative to the directory open as `at`
-// (AT_FDCWD: the working directory), into `out`, which it replaces.
-std::optional<FileError> ReadRegularFile(int at, const char* path, std::size_t limit, std::string& out);
+// The content of the regular file at `path`, relative to the directory open
+// as `at` (AT_FDCWD: the working directory).
+base::Result<std::string, FileError> ReadRegularFile(int at, const char* path, std::size_t limit);
 
 }  // namespace os

@@ -29,22 +29,25 @@ class RegularFileTest : public ::testing::Test {
 TEST_F(RegularFileTest, ReadsWholeFilesWithinTheLimit) {
   Write("ten", "0123456789");
   fs::create_symlink("ten", dir_ / "link");
-  std::string out = "left over";
-  EXPECT_FALSE(ReadRegularFile(AT_FDCWD, Path("ten").c_str(), 10, out));
-  EXPECT_EQ(out, "0123456789");
-  EXPECT_FALSE(ReadRegularFile(AT_FDCWD, Path("link").c_str(), 10, out));
-  EXPECT_EQ(out, "0123456789");
+  const auto ten = ReadRegularFile(AT_FDCWD, Path("ten").c_str(), 10);
+  ASSERT_TRUE(ten.ok());
+  EXPECT_EQ(*ten, "0123456789");
+  const auto link = ReadRegularFile(AT_FDCWD, Path("link").c_str(), 10);
+  ASSERT_TRUE(link.ok());
+  EXPECT_EQ(*link, "0123456789");
 
   // Relative to an open directory.
   const int directory = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
-  EXPECT_FALSE(ReadRegularFile(directory, "ten", 100, out));
-  EXPECT_EQ(out, "0123456789");
+  const auto relative = ReadRegularFile(directory, "ten", 100);
+  ASSERT_TRUE(relative.ok());
+  EXPECT_EQ(*relative, "0123456789");
   ::close(directory);
 
   Write("empty", "");
-  EXPECT_FALSE(ReadRegularFile(AT_FDCWD, Path("empty").c_str(), 0, out));
-  EXPECT_EQ(out, "");
+  const auto empty = ReadRegularFile(AT_FDCWD, Path("empty").c_str(), 0);
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(*empty, "");
 }
 
 TEST_F(RegularFileTest, RefusesWhatIsNotAWholeRegularFileWithinTheLimit) {
@@ -65,12 +68,10 @@ TEST_F(RegularFileTest, RefusesWhatIsNotAWholeRegularFileWithinTheLimit) {
       {Path("ten"), 9, "read", "file too large"},
   };
   for (const Case& test : cases) {
-    std::string out = "left over";
-    const auto error = ReadRegularFile(AT_FDCWD, test.path.c_str(), test.limit, out);
-    ASSERT_TRUE(error) << test.path;
-    EXPECT_EQ(error->step, test.step) << test.path;
-    EXPECT_EQ(error->reason, test.reason) << test.path;
-    EXPECT_EQ(out, "") << test.path;
+    const auto read = ReadRegularFile(AT_FDCWD, test.path.c_str(), test.limit);
+    ASSERT_FALSE(read.ok()) << test.path;
+    EXPECT_EQ(read.error().step, test.step) << test.path;
+    EXPECT_EQ(read.error().reason, test.reason) << test.path;
   }
 }
 

@@ -26,24 +26,27 @@ constexpr int kOpenFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE | (kSanitized 
 
 }  // namespace
 
-SharedLibrary::SharedLibrary(const char* file_name) {
-  handle_ = dlopen(file_name, kOpenFlags);
-  if (handle_ == nullptr) {
+base::Result<SharedLibrary> SharedLibrary::Open(const char* file_name) {
+  void* handle = dlopen(file_name, kOpenFlags);
+  if (handle == nullptr) {
     const char* why = dlerror();
-    error_ = std::string("cannot load ") + file_name + ": " + (why ? why : "unknown error");
+    return base::Fail(std::string("cannot load ") + file_name + ": " + (why ? why : "unknown error"));
   }
+  return SharedLibrary(handle);
 }
 
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-void* SharedLibrary::Lookup(const char* name) {
-  if (handle_ == nullptr) return nullptr;
-  dlerror();
-  void* symbol = dlsym(handle_, name);
-  if (symbol == nullptr) error_ = std::string("missing symbol ") + name;
-  return symbol;
+std::optional<std::string> SharedLibrary::Resolve(std::initializer_list<Symbol> functions) const {
+  for (const Symbol& function : functions) {
+    dlerror();
+    void* found = dlsym(handle_, function.name_);
+    if (found == nullptr) return std::string("missing symbol ") + function.name_;
+    function.store_(function.slot_, found);
+  }
+  return std::nullopt;
 }
 
 }  // namespace os

@@ -23,11 +23,8 @@ TraceSink::~TraceSink() {
   if (owned_) ::close(fd_);
 }
 
-std::unique_ptr<TraceSink> TraceSink::AppendToFile(const char* path, std::string prefix, std::string& error) {
-  auto fail = [&](const char* reason) -> std::unique_ptr<TraceSink> {
-    error = std::string("open ") + path + ": " + reason;
-    return nullptr;
-  };
+base::Result<std::unique_ptr<TraceSink>> TraceSink::AppendToFile(const char* path, std::string prefix) {
+  auto fail = [&](const char* reason) { return base::Fail(std::string("open ") + path + ": " + reason); };
   struct stat info {};
   if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
     return fail(S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file");

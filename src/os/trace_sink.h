@@ -20,15 +20,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace os {
 
 class TraceSink {
  public:
   // Traces to `fd`, which stays open after the sink goes.
   TraceSink(int fd, std::string prefix);
-  // Appends to the file at `path`; nullptr with `error` set ("open PATH:
-  // reason") when it cannot be opened.
-  static std::unique_ptr<TraceSink> AppendToFile(const char* path, std::string prefix, std::string& error);
+  // Appends to the file at `path`; the error: "open PATH: reason".
+  static base::Result<std::unique_ptr<TraceSink>> AppendToFile(const char* path, std::string prefix);
   ~TraceSink();
   TraceSink(const TraceSink&) = delete;
   TraceSink& operator=(const TraceSink&) = delete;

@@ -40,11 +40,10 @@ class TraceFileTest : public ::testing::Test {
 
 TEST_F(TraceFileTest, CreatesPrivateFileAndAppends) {
   const std::string path = Path("trace.log");
-  std::string error;
   for (const char* fact : {"one", "two"}) {
-    auto sink = TraceSink::AppendToFile(path.c_str(), "p: ", error);
-    ASSERT_NE(sink, nullptr) << error;
-    sink->Line(fact);
+    auto sink = TraceSink::AppendToFile(path.c_str(), "p: ");
+    ASSERT_TRUE(sink.ok()) << sink.error();
+    (*sink)->Line(fact);
   }
   const std::string content = Content(path);
   EXPECT_TRUE(content.starts_with("p: +")) << content;
@@ -67,9 +66,9 @@ TEST_F(TraceFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
       {Path("missing/trace.log"), "No such file or directory"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(TraceSink::AppendToFile(c.path.c_str(), "p: ", error), nullptr) << c.path;
-    EXPECT_EQ(error, "open " + c.path + ": " + c.reason);
+    auto sink = TraceSink::AppendToFile(c.path.c_str(), "p: ");
+    ASSERT_FALSE(sink.ok()) << c.path;
+    EXPECT_EQ(sink.error(), "open " + c.path + ": " + c.reason);
   }
 }
 
