@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "text/write.h"
+#include "os/write.h"
 
 namespace cli {
 
@@ -95,7 +95,7 @@ void Command::InitHelpFlag() {
 
 Output StandardOutput() {
   // A closed or failing stream is not our failure to report.
-  auto writer = [](int fd) { return [fd](std::string_view bytes) { (void)text::WriteAll(fd, bytes); }; };
+  auto writer = [](int fd) { return [fd](std::string_view bytes) { (void)os::WriteAll(fd, bytes); }; };
   return Output{writer(STDOUT_FILENO), writer(STDERR_FILENO)};
 }
 

@@ -1,20 +1,19 @@
 #include "helpers/http.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <system_error>
+#include <utility>
 
 #include "helpers/progress.h"
 #include "helpers/trace.h"
 #include "models/agent.h"
 #include "net/client.h"
 #include "net/url.h"
-#include "text/write.h"
+#include "os/descriptor.h"
+#include "os/regular_file.h"
+#include "os/system_error.h"
+#include "os/write.h"
 
 #ifndef ZELK_SERVICE_ORIGIN
 #error "ZELK_SERVICE_ORIGIN must name the service's HTTPS origin"
@@ -29,16 +28,9 @@ constexpr std::string_view kCreateFailed = "request failed (create): ";
 constexpr std::string_view kReadFailed = kResponseReadFailed;
 constexpr std::string_view kSaveCreateFailed = "save failed (create): ";
 constexpr std::string_view kSaveWriteFailed = "save failed (write): ";
-constexpr std::string_view kNotRegular = "not a regular file";
 
 // The system's text for an error number, starting in lower case.
-std::string SystemErrorText(int number) {
-  std::string text = std::error_code(number, std::generic_category()).message();
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
+std::string SystemErrorText(int number) { return os::SystemErrorText(number, os::ErrorTextCase::kLowerFirst); }
 
 net::Request ServiceRequest(std::string_view url) {
   net::Request request;
@@ -89,38 +81,30 @@ class FileSink : public net::ResponseSink {
     path = localPath_ + "/" + SavedName(announced);
     if (path.find('\0') != std::string::npos) return "open " + path + ": " + SystemErrorText(EINVAL);
     // Only a regular file is written: a FIFO, socket or device in its place
-    // would block or swallow the data. One is refused unopened; one that
-    // appears in between is opened without blocking and refused then.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-      return "open " + path + ": " + std::string(kNotRegular);
+    // would block or swallow the data.
+    base::Result<os::Descriptor, os::FileError> opened =
+        os::OpenRegularFileForWriting(path.c_str(), os::WriteMode::kTruncate, 0666);
+    if (!opened.ok()) {
+      const os::FileError& error = opened.error();
+      return "open " + path + ": " + (error.number != 0 ? SystemErrorText(error.number) : error.reason);
     }
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd_ < 0) return "open " + path + ": " + SystemErrorText(errno);
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-      End();
-      return "open " + path + ": " + std::string(kNotRegular);
-    }
-    if (int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    fd_ = std::move(opened).value();
     return std::nullopt;
   }
 
   std::optional<std::string> Write(std::string_view piece) override {
-    if (int error = text::WriteAllToFile(fd_, piece)) return "write " + path + ": " + SystemErrorText(error);
+    if (int error = os::WriteAllToFile(fd_.get(), piece)) return "write " + path + ": " + SystemErrorText(error);
     return std::nullopt;
   }
 
   // Closes the file before the answer's connection goes; errors from closing are ignored.
-  void End() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void End() override { fd_.Reset(-1); }
 
   std::string path;
 
  private:
   std::string localPath_;
-  int fd_ = -1;
+  os::Descriptor fd_;
 };
 
 std::string RequestFailure(const net::Failure& failure) {

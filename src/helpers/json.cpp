@@ -9,7 +9,7 @@
 #include "helpers/log.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "text/write.h"
+#include "os/write.h"
 
 namespace helpers {
 
@@ -28,7 +28,7 @@ void MarshalAndPrint(const json::Value& data, bool silent) {
   const base::Result<json::Encoded> line = json::Write(data, "\n");
   if (!line.ok()) Fatal(line.error());
   if (silent) return;
-  (void)text::WriteAll(STDOUT_FILENO, line->text());  // a failed write is ignored
+  (void)os::WriteAll(STDOUT_FILENO, line->text());  // a failed write is ignored
 }
 
 json::Value UnmarshalJSONToMap(std::string_view jsonStr) {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "text/controls.h"
-#include "text/write.h"
+#include "os/write.h"
 
 namespace helpers {
 
@@ -35,7 +35,7 @@ namespace {
 
 [[noreturn]] void Die(std::string_view message, bool lineForm) {
   const std::string line = FatalLine(static_cast<long long>(std::time(nullptr)), message, lineForm);
-  (void)text::WriteAll(STDERR_FILENO, line);
+  (void)os::WriteAll(STDERR_FILENO, line);
   _exit(1);
 }
 

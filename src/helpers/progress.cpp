@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "text/write.h"
+#include "os/write.h"
 
 namespace helpers {
 
@@ -104,7 +104,7 @@ void ProgressLine::Draw(Clock::time_point now) {
 
 void ProgressLine::Put(std::string_view text) const {
   // Best effort: a terminal that cannot take the line changes nothing else.
-  (void)text::WriteAll(fd_, text);
+  (void)os::WriteAll(fd_, text);
 }
 
 std::optional<std::uint64_t> DecodedLength(const net::Response& head) {

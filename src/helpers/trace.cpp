@@ -10,7 +10,7 @@
 #include "text/ascii.h"
 #include "text/controls.h"
 #include "text/quote.h"
-#include "text/write.h"
+#include "os/write.h"
 
 namespace helpers {
 
@@ -36,7 +36,7 @@ Tracing& State() {
 void Refuse(std::string_view value, std::string_view why) {
   std::string line(kPrefix);
   line.append("ignoring ").append(kVariable).append("=").append(text::Quote(value)).append(": ").append(why);
-  (void)text::WriteAll(STDERR_FILENO, text::EscapeControls(line) + "\n");
+  (void)os::WriteAll(STDERR_FILENO, text::EscapeControls(line) + "\n");
 }
 
 bool IsCredentialField(std::string_view name) {

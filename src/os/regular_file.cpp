@@ -4,31 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
+
+#include "os/system_error.h"
 
 namespace os {
 
 namespace {
 
-// Owns a file descriptor.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) noexcept : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
-
 base::Failure<FileError> SystemError(std::string_view step) {
-  return base::Fail(FileError{step, std::strerror(errno)});
+  const int number = errno;
+  return base::Fail(FileError{step, SystemErrorText(number), number});
 }
 
 std::optional<FileError> KindError(const struct stat& info) {
@@ -43,7 +30,7 @@ base::Result<std::string, FileError> ReadRegularFile(int at, const char* path, s
   struct stat info {};
   if (::fstatat(at, path, &info, 0) != 0) return SystemError("stat");
   if (auto error = KindError(info)) return base::Fail(std::move(*error));
-  Descriptor fd(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const Descriptor fd(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return SystemError("open");
   if (::fstat(fd.get(), &info) != 0) return SystemError("stat");
   if (auto error = KindError(info)) return base::Fail(std::move(*error));
@@ -62,6 +49,21 @@ base::Result<std::string, FileError> ReadRegularFile(int at, const char* path, s
     if (static_cast<std::size_t>(n) > limit - out.size()) return too_large();
     out.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+base::Result<Descriptor, FileError> OpenRegularFileForWriting(const char* path, WriteMode mode, mode_t permissions) {
+  struct stat info {};
+  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) return base::Fail(FileError{"open", "is a directory", EISDIR});
+    return base::Fail(FileError{"open", "not a regular file"});
+  }
+  const int how = mode == WriteMode::kTruncate ? O_RDWR | O_TRUNC : O_WRONLY | O_APPEND;
+  Descriptor fd(::open(path, how | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, permissions));
+  if (fd.get() < 0) return SystemError("open");
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return base::Fail(FileError{"open", "not a regular file"});
+  if (int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace os

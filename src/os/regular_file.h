@@ -1,37 +1,53 @@
-// Reading a whole regular file, bounded and without blocking.
+// Regular files only, never blocking: reading a whole one, bounded, and
+// opening one to write.
 //
 // Contract:
-// - Only a regular file is read. The path is checked with stat (links
-//   followed) before it is opened, so a FIFO, socket or device is never
-//   opened; the open file is checked again with fstat. It is opened
-//   read-only, non-blocking, close-on-exec and never as a controlling
-//   terminal.
-// - A file of more than `limit` bytes is refused, whether it is that large
-//   when opened or grows while being read.
-// - Interrupted reads are retried. The only exception thrown is
-//   std::bad_alloc, from growing the content.
+// - Only a regular file is read or written. The path is checked with stat
+//   (links followed) before it is opened, so a FIFO, socket or device is
+//   never opened; one that appears in between is opened non-blocking and
+//   refused when fstat sees it. Files are opened close-on-exec and never as
+//   a controlling terminal.
+// - Reading: read-only; a file of more than `limit` bytes is refused, whether
+//   it is that large when opened or grows while being read. Interrupted reads
+//   are retried. The only exception thrown is std::bad_alloc, from growing
+//   the content.
+// - Writing: the descriptor given back blocks again, ready for WriteAllToFile
+//   (os/write.h).
 #pragma once
 
 #include <fcntl.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
+#include "os/descriptor.h"
 
 namespace os {
 
-// Why a file was not read: the step that failed ("stat", "open" or "read")
-// and the reason, in the system's words or "is a directory", "not a regular
-// file", "file too large".
+// Why a file was not read or opened: the step that failed ("stat", "open" or
+// "read") and the reason, in the system's words (SystemErrorText, as given)
+// or "is a directory", "not a regular file", "file too large".
 struct FileError {
   std::string_view step;
   std::string reason;
+  int number = 0;  // the errno behind the reason, or 0 for a reason of our own
 };
 
 // The content of the regular file at `path`, relative to the directory open
 // as `at` (AT_FDCWD: the working directory).
 base::Result<std::string, FileError> ReadRegularFile(int at, const char* path, std::size_t limit);
+
+// How a file is opened for writing.
+enum class WriteMode {
+  kTruncate,  // read and write, emptied first
+  kAppend,    // write only, each write at the end
+};
+
+// Opens the regular file at `path` for writing, creating it with
+// `permissions` (less the file-creation mask) when it is missing.
+base::Result<Descriptor, FileError> OpenRegularFileForWriting(const char* path, WriteMode mode, mode_t permissions);
 
 }  // namespace os

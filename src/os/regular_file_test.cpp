@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "testing/scratch_dir.h"
 
@@ -72,6 +73,49 @@ TEST_F(RegularFileTest, RefusesWhatIsNotAWholeRegularFileWithinTheLimit) {
     ASSERT_FALSE(read.ok()) << test.path;
     EXPECT_EQ(read.error().step, test.step) << test.path;
     EXPECT_EQ(read.error().reason, test.reason) << test.path;
+  }
+}
+
+TEST_F(RegularFileTest, OpensRegularFilesForWritingByTruncatingOrAppending) {
+  Write("old", "0123456789");
+  for (const auto& [mode, expected] :
+       {std::pair{WriteMode::kTruncate, "new"}, std::pair{WriteMode::kAppend, "0123456789new"}}) {
+    Write("old", "0123456789");
+    auto opened = OpenRegularFileForWriting(Path("old").c_str(), mode, 0600);
+    ASSERT_TRUE(opened.ok()) << opened.error().reason;
+    EXPECT_EQ(::fcntl(opened->get(), F_GETFL) & O_NONBLOCK, 0);  // blocks again
+    ASSERT_EQ(::write(opened->get(), "new", 3), 3);
+    opened->Reset(-1);
+    EXPECT_EQ(*ReadRegularFile(AT_FDCWD, Path("old").c_str(), 100), expected);
+  }
+  auto created = OpenRegularFileForWriting(Path("created").c_str(), WriteMode::kTruncate, 0600);
+  ASSERT_TRUE(created.ok()) << created.error().reason;
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("created").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0077, 0u);
+}
+
+TEST_F(RegularFileTest, RefusesToWriteWhatIsNotARegularFileWithoutBlocking) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);  // opening it for writing would block
+  fs::create_directories(dir_ / "sub");
+  struct Case {
+    std::string path;
+    std::string reason;
+    int number;
+  };
+  const Case cases[] = {
+      {Path("fifo"), "not a regular file", 0},
+      {"/dev/null", "not a regular file", 0},
+      {Path("sub"), "is a directory", EISDIR},
+      {Path("missing/file"), std::strerror(ENOENT), ENOENT},
+  };
+  for (const Case& test : cases) {
+    const auto opened = OpenRegularFileForWriting(test.path.c_str(), WriteMode::kTruncate, 0600);
+    ASSERT_FALSE(opened.ok()) << test.path;
+    EXPECT_EQ(opened.error().step, "open") << test.path;
+    EXPECT_EQ(opened.error().reason, test.reason) << test.path;
+    EXPECT_EQ(opened.error().number, test.number) << test.path;
   }
 }
 

@@ -1,16 +1,13 @@
 #include "os/trace_sink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
+#include "os/regular_file.h"
+#include "os/write.h"
 #include "text/controls.h"
-#include "text/write.h"
 
 namespace os {
 
@@ -24,23 +21,13 @@ TraceSink::~TraceSink() {
 }
 
 base::Result<std::unique_ptr<TraceSink>> TraceSink::AppendToFile(const char* path, std::string prefix) {
-  auto fail = [&](const char* reason) { return base::Fail(std::string("open ") + path + ": " + reason); };
-  struct stat info {};
-  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-    return fail(S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file");
-  }
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-  if (fd < 0) return fail(std::strerror(errno));
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail("not a regular file");
-  }
-  if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<TraceSink>(Owned{}, fd, std::move(prefix));
+  base::Result<Descriptor, FileError> opened = OpenRegularFileForWriting(path, WriteMode::kAppend, 0600);
+  if (!opened.ok()) return base::Fail(std::string("open ") + path + ": " + opened.error().reason);
+  return std::make_unique<TraceSink>(Owned{}, opened->release(), std::move(prefix));
 }
 
 void TraceSink::Line(std::string_view fact) const {
-  (void)text::WriteAll(fd_, TraceLine(prefix_, std::chrono::steady_clock::now() - start_, fact));
+  (void)WriteAll(fd_, TraceLine(prefix_, std::chrono::steady_clock::now() - start_, fact));
 }
 
 std::string TraceLine(std::string_view prefix, std::chrono::nanoseconds elapsed, std::string_view fact) {

@@ -1,4 +1,4 @@
-#include "text/write.h"
+#include "os/write.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-namespace text {
+namespace os {
 namespace {
 
 TEST(WriteAll, BrokenPipeNeitherKillsNorLingers) {
@@ -57,4 +57,4 @@ TEST(WriteAll, WritesEverythingThroughAFullNonBlockingPipe) {
 }
 
 }  // namespace
-}  // namespace text
+}  // namespace os

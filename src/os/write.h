@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace text {
+namespace os {
 
 // Writes all of `bytes` to `fd`, continuing after a partial write, an
 // interruption (EINTR) or a full non-blocking descriptor (EAGAIN, waited for).
@@ -16,4 +16,4 @@ int WriteAll(int fd, std::string_view bytes) noexcept;
 // same loop without the signal guard, which costs four system calls a write.
 int WriteAllToFile(int fd, std::string_view bytes) noexcept;
 
-}  // namespace text
+}  // namespace os

@@ -1,4 +1,4 @@
-#include "text/write.h"
+#include "os/write.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace text {
+namespace os {
 namespace {
 
 // Blocks SIGPIPE while alive; a SIGPIPE raised meanwhile by our own write is
@@ -76,4 +76,4 @@ int WriteAll(int fd, std::string_view bytes) noexcept {
 
 int WriteAllToFile(int fd, std::string_view bytes) noexcept { return WriteLoop(fd, bytes); }
 
-}  // namespace text
+}  // namespace os
