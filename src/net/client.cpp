@@ -57,6 +57,7 @@ struct Exchange {
   HeadReader reader;
   bool headDone = false;
   bool lengthKnown = false;             // the final head announced a Content-Length
+  bool chunked = false;                 // the final head announced chunked coding
   std::optional<std::string> location;  // set when the answer is a redirect to follow
   std::optional<Clock::time_point> drainStarted;
   std::uint64_t drained = 0;
@@ -81,6 +82,7 @@ struct Exchange {
     }
     ContentPlan& plan = *planned;
     lengthKnown = plan.length.has_value();
+    chunked = plan.chunked;
     if (plan.location) {
       location = std::move(plan.location);
       // A redirect's content is never delivered. A short one is read and
@@ -234,16 +236,6 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noex
   return 0;
 }
 
-bool HasChunkedCoding(const Response& head) {
-  for (const Field& field : head.fields) {
-    if (text::EqualsIgnoringAsciiCase(field.name, "Transfer-Encoding") &&
-        text::LowerAscii(field.value).find("chunked") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Why an answer that libcurl delivered whole may yet have been cut short;
 // nothing when its end is confirmed. A Content-Length (which libcurl checks)
 // or a gzip trailer confirms it from within. Otherwise only the protocol can:
@@ -265,7 +257,7 @@ std::optional<std::string> UnconfirmedEnd(const CurlEasy& easy, const Exchange& 
     }
     return "connection closed before the HTTP/2 stream was seen to end";
   }
-  if (!tls || HasChunkedCoding(exchange.reader.head()) || exchange.closeWatch->closeNotify()) return std::nullopt;
+  if (!tls || exchange.chunked || exchange.closeWatch->closeNotify()) return std::nullopt;
   return "connection closed without TLS close_notify before the answer was seen to end";
 }
 

@@ -118,6 +118,12 @@ base::Result<ContentPlan> PlanContent(const Response& head) {
   ContentPlan plan;
   plan.length = *length;
   if (auto encoding = head.Get("Content-Encoding")) plan.gzip = text::EqualsIgnoringAsciiCase(*encoding, "gzip");
+  for (const Field& field : head.fields) {
+    if (text::EqualsIgnoringAsciiCase(field.name, "Transfer-Encoding") &&
+        text::LowerAscii(field.value).find("chunked") != std::string::npos) {
+      plan.chunked = true;
+    }
+  }
   if (IsRedirectStatus(head.status)) {
     if (auto target = head.Get("Location"); target && !target->empty()) plan.location = std::string(*target);
   }

@@ -51,7 +51,8 @@ class HeadReader {
 struct ContentPlan {
   // The announced length; absent without Content-Length or when it does not fit.
   std::optional<std::uint64_t> length;
-  bool gzip = false;  // Content-Encoding is gzip (letter case aside)
+  bool gzip = false;     // Content-Encoding is gzip (letter case aside)
+  bool chunked = false;  // a Transfer-Encoding names chunked (letter case aside)
   // Set for a redirect status (301, 302, 303, 307, 308) with a non-empty Location.
   std::optional<std::string> location;
 };
