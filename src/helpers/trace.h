@@ -1,9 +1,10 @@
 // The trace of a run, asked for by the variable ZELK_TRACE: unset, empty,
 // "0" or "false", there is none and nothing changes; "1" or "true" (letter
 // case aside), it goes to standard error; an absolute path, it is appended to
-// that file (created with mode 0600). Any other value, or a file that cannot
-// be opened, is reported once on standard error ("zelk-trace: " and why) and
-// the run goes on untraced.
+// that file (created with mode 0600; an existing one only when it is the
+// running user's own, os/trace_sink.h). Any other value, or a file that
+// cannot be opened or is refused, is reported once on standard error
+// ("zelk-trace: " and why) and the run goes on untraced.
 //
 // Every line starts "zelk-trace: +N.NNNms " and tells one fact: the
 // configuration file and each option's source, then for each request the

@@ -13,6 +13,12 @@
 //   the content.
 // - Writing: the descriptor given back blocks again, ready for WriteAllToFile
 //   (os/write.h).
+// - A file of one's own (a log in a shared directory, which anyone may have
+//   planted something in): the last component of the path is never
+//   followed, and an existing file is used only when it is a regular file of
+//   one link, owned by the effective user and not writable by group or
+//   others. It is checked before it is opened and again once open, so a
+//   file swapped in between is refused too.
 #pragma once
 
 #include <fcntl.h>
@@ -49,5 +55,11 @@ enum class WriteMode {
 // Opens the regular file at `path` for writing, creating it with
 // `permissions` (less the file-creation mask) when it is missing.
 base::Result<Descriptor, FileError> OpenRegularFileForWriting(const char* path, WriteMode mode, mode_t permissions);
+
+// Opens the file of one's own at `path` for appending, creating it with
+// `permissions` (less the file-creation mask) when it is missing. Beyond the
+// reasons above, it is refused as "is a symbolic link", "owned by another
+// user", "writable by group or others" or "has more than one link".
+base::Result<Descriptor, FileError> OpenOwnFileForAppending(const char* path, mode_t permissions);
 
 }  // namespace os

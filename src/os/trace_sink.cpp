@@ -21,7 +21,7 @@ TraceSink::~TraceSink() {
 }
 
 base::Result<std::unique_ptr<TraceSink>> TraceSink::AppendToFile(const char* path, std::string prefix) {
-  base::Result<Descriptor, FileError> opened = OpenRegularFileForWriting(path, WriteMode::kAppend, 0600);
+  base::Result<Descriptor, FileError> opened = OpenOwnFileForAppending(path, 0600);
   if (!opened.ok()) return base::Fail(std::string("open ") + path + ": " + opened.error().reason);
   return std::make_unique<TraceSink>(Owned{}, opened->release(), std::move(prefix));
 }

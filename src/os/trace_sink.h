@@ -8,11 +8,13 @@
 //   characters escaped (text/controls.h), a line feed. Appending writes of
 //   whole lines keep lines from several processes apart.
 // - Write errors are ignored: a trace never changes the run it describes.
-// - A file is opened only when it is a regular file (or missing, then
-//   created with mode 0600, less the file-creation mask); a FIFO, socket or
-//   device is refused without being opened, or without blocking should one
-//   appear in between. It is opened close-on-exec and never as a
-//   controlling terminal.
+// - A file is a file of one's own (OpenOwnFileForAppending, os/regular_file.h):
+//   its last component is never followed, and an existing one is used only
+//   when it is a regular file of one link, owned by the effective user and
+//   not writable by group or others; a missing one is created with mode
+//   0600, less the file-creation mask. A FIFO, socket or device is refused
+//   without being opened, or without blocking should one appear in between.
+//   It is opened close-on-exec and never as a controlling terminal.
 #pragma once
 
 #include <chrono>

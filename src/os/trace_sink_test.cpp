@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "testing/scratch_dir.h"
 
@@ -70,6 +71,49 @@ TEST_F(TraceFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
     ASSERT_FALSE(sink.ok()) << c.path;
     EXPECT_EQ(sink.error(), "open " + c.path + ": " + c.reason);
   }
+}
+
+// What someone else may have planted at the path of a trace in a shared
+// directory: each is refused and left as it was, and the run goes on.
+TEST_F(TraceFileTest, RefusesFilesThatAreNotItsOwn) {
+  const std::string own = scratch_.Write("own.log", "own\n");
+  ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
+  fs::create_symlink(own, dir_ / "link");
+  fs::create_symlink(Path("target"), dir_ / "dangling");
+  fs::create_hard_link(own, dir_ / "second-name");
+  for (auto [name, mode] : {std::pair{"group-writable", 0620}, std::pair{"other-writable", 0602}}) {
+    scratch_.Write(name, "");
+    ASSERT_EQ(::chmod(Path(name).c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"link", "is a symbolic link"},
+      {"dangling", "is a symbolic link"},
+      {"second-name", "has more than one link"},
+      {"group-writable", "writable by group or others"},
+      {"other-writable", "writable by group or others"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Path(c.name);
+    auto sink = TraceSink::AppendToFile(path.c_str(), "p: ");
+    ASSERT_FALSE(sink.ok()) << c.name;
+    EXPECT_EQ(sink.error(), "open " + path + ": " + c.reason);
+  }
+  EXPECT_EQ(Content(own), "own\n");
+  EXPECT_FALSE(fs::exists(Path("target")));
+  for (const char* name : {"group-writable", "other-writable"}) EXPECT_EQ(Content(Path(name)), "") << name;
+
+  // Another user's file can be planted only by someone who may give it away.
+  if (::geteuid() != 0) GTEST_SKIP() << "not root: no file of another user to plant";
+  const std::string theirs = scratch_.Write("theirs", "");
+  ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  auto sink = TraceSink::AppendToFile(theirs.c_str(), "p: ");
+  ASSERT_FALSE(sink.ok());
+  EXPECT_EQ(sink.error(), "open " + theirs + ": owned by another user");
+  EXPECT_EQ(Content(theirs), "");
 }
 
 }  // namespace

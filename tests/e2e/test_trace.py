@@ -4,7 +4,10 @@ a byte of content or a raw control character."""
 import gzip
 import os
 import re
+import shutil
 import stat
+import subprocess
+import tempfile
 
 import pytest
 
@@ -128,6 +131,72 @@ def test_file_form_appends_and_keeps_the_output(zelk, service, tmp_path, out):
     content = trace.read_bytes()
     assert content.startswith(b"kept\nzelk-trace: +") and content.count(b"\n") == 2, content
     assert stat.S_IMODE(trace.stat().st_mode) == 0o640
+
+
+# --- a trace file in a shared directory -------------------------------------------------
+
+NOBODY = 65534
+
+
+@pytest.fixture
+def shared_dir():
+    """A directory like /tmp (mode 1777) that another user can reach."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        pytest.skip("planting a file as another user needs root and setpriv")
+    path = tempfile.mkdtemp(prefix="zelk-shared-", dir="/tmp")
+    os.chmod(path, 0o1777)
+    yield path
+    shutil.rmtree(path)
+
+
+def as_nobody(script):
+    """Runs a shell script as the user nobody, who plants files for root to trip over."""
+    subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "sh", "-ec", script],
+                   check=True)
+
+
+# (name, what nobody plants at the trace's path, why it is refused)
+PLANTED = [
+    ("link to root's file", "ln -s {own} {trace}", "is a symbolic link"),
+    ("dangling link", "ln -s {grown} {trace}", "is a symbolic link"),
+    ("their file, 0644", "umask 022; echo planted > {trace}", "owned by another user"),
+    ("their file, 0600", "umask 077; echo planted > {trace}", "owned by another user"),
+    ("their FIFO", "mkfifo -m 0600 {trace}", "not a regular file"),
+]
+
+
+@pytest.mark.parametrize("name,plant,why", PLANTED, ids=[c[0] for c in PLANTED])
+def test_planted_trace_files_are_refused(zelk, service, tmp_path, shared_dir, name, plant, why):
+    own = tmp_path / "own.log"
+    own.write_bytes(b"root's own\n")
+    own.chmod(0o600)
+    grown = tmp_path / "grown"
+    trace = f"{shared_dir}/zelk.trace"
+    as_nobody(plant.format(own=own, grown=grown, trace=trace))
+    before = os.lstat(trace)
+    service.answer(json_answer('{"a":1}'), json_answer('{"a":1}'))
+    plain = zelk(*DETAILS, env=service.env())
+    traced = zelk(*DETAILS, env=service.env(ZELK_TRACE=trace))
+    notice = f'zelk-trace: ignoring ZELK_TRACE="{trace}": open {trace}: {why}\n'.encode()
+    assert (traced.status, traced.out, traced.err) == (plain.status, plain.out, notice)
+    # Nothing written anywhere: not at the path, not where a link points.
+    after_run = os.lstat(trace)
+    assert (after_run.st_ino, after_run.st_size, after_run.st_uid) == (before.st_ino, before.st_size, NOBODY)
+    assert own.read_bytes() == b"root's own\n"
+    assert not grown.exists()
+
+
+def test_trace_file_of_ones_own_in_a_shared_directory(zelk, shared_dir):
+    trace = f"{shared_dir}/zelk.trace"
+    for run in range(2):
+        assert zelk("version", "cli", env={"ZELK_TRACE": trace}).status == 0
+        info = os.lstat(trace)
+        assert (stat.S_IMODE(info.st_mode), info.st_uid, stat.S_ISREG(info.st_mode)) == (0o600, 0, True)
+        assert len(facts_of(open(trace, "rb").read())) == run + 1
+    # Made writable by others, it is no longer root's own.
+    os.chmod(trace, 0o622)
+    result = zelk("version", "cli", env={"ZELK_TRACE": trace})
+    assert result.err == f'zelk-trace: ignoring ZELK_TRACE="{trace}": open {trace}: writable by group or others\n'.encode()
 
 
 # --- what the lines tell ------------------------------------------------------------------
