@@ -165,6 +165,13 @@ TEST(Readers, Toml) {
       {"toml", "remote-path = inf\n", "inf"},
       {"toml", "remote-path = -inf\n", "-inf"},
       {"toml", "remote-path = nan\n", "nan"},
+      // Floats out of a double's range: below it zero, beyond it no number.
+      {"toml", "remote-path = 1e-400\n", "0"},
+      {"toml", "remote-path = -2e-324\n", "-0"},
+      {"toml", "remote-path = 2.5e-10\n", "0.00000000025"},
+      {"toml", "remote-path = 1e400\n", kFails},
+      {"toml", "remote-path = -1.7976931348623159e308\n", kFails},
+      {"toml", "remote-path = 3.14159265358979323846\n", "3.141592653589793"},
       {"toml", "remote-path = 00:00:00\n", "00:00:00"},
       {"toml", "remote-path = 03:04:05.5\n", "03:04:05.5"},
       {"toml", "remote-path = 23:59:59.123456789\n", "23:59:59.123456789"},

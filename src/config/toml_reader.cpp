@@ -6,6 +6,9 @@
 // toml++'s parser recurses once per nested value, with large frames: it
 // stops at our own depth limit (a scalar inside the deepest list counts).
 #define TOML_MAX_NESTED_VALUES 64
+// Numbers through <charconv>, never string streams (see FloatFromChars).
+#define TOML_FLOAT_CHARCONV 1
+#define TOML_INT_CHARCONV 1
 
 // The mend below reaches into toml++'s internals as they are in 3.3.0, the
 // version that the build declares (config/CMakeLists.txt); any other version
@@ -32,7 +35,48 @@ TOML_IMPL_NAMESPACE_START {
 }
 TOML_IMPL_NAMESPACE_END;
 
+// Numbers are read with <charconv>, not through string streams, which would
+// bring the C++ library's locales and streams into the program (a third of
+// its size, and start-up work on every run). <charconv> reports a decimal
+// float whose magnitude is out of range where the stream read used to give
+// zero (an underflow) or fail (an overflow); the parser's one call of
+// std::from_chars is routed to FloatFromChars, which keeps the stream's
+// outcomes: zero with its sign for an underflow, an invalid number beyond
+// the largest double.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace config {
+namespace {
+
+// std::from_chars of a double as the stream read did it (see above).
+std::from_chars_result FloatFromChars(const char* first, const char* last, double& value) {
+  std::from_chars_result result = std::from_chars(first, last, value);
+  if (result.ec != std::errc::result_out_of_range) return result;
+  const std::string digits(first, result.ptr);
+  const double rounded = std::strtod(digits.c_str(), nullptr);  // the program keeps the "C" locale
+  if (rounded == HUGE_VAL || rounded == -HUGE_VAL) return {result.ptr, std::errc::invalid_argument};
+  value = rounded;
+  return {result.ptr, std::errc{}};
+}
+
+// Other from_chars calls (array indices of toml++'s paths) go on unchanged.
+template <typename T>
+std::from_chars_result FloatFromChars(const char* first, const char* last, T& value, int base = 10) {
+  return std::from_chars(first, last, value, base);
+}
+
+}  // namespace
+}  // namespace config
+
+// std::identity{}(x) is x: the expansion stays one expression after "std::".
+#define from_chars(...) identity{}(::config::FloatFromChars(__VA_ARGS__))
 #include <toml++/toml.h>
+#undef from_chars
 
 #include <algorithm>
 #include <cstdio>
