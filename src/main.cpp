@@ -5,8 +5,12 @@
 
 #include "commands/root.h"
 #include "helpers/log.h"
+#include "os/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  // A closed standard descriptor would become the next file opened (the
+  // trace's, a download's), and the envelope or the fatal line would land in it.
+  if (auto error = os::OpenClosedStandardDescriptors()) helpers::Fatalln(*error);
   // Beyond a file-size limit a write fails with EFBIG and is reported like
   // any failed write, instead of the signal ending the process unannounced.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -11,6 +11,7 @@ import tempfile
 
 import pytest
 
+from conftest import WRAPPER, ZELK
 from service import Answer, fatal_message, json_answer, redirect
 
 DETAILS = ("read", "details", "-p", "/1/2")
@@ -131,6 +132,39 @@ def test_file_form_appends_and_keeps_the_output(zelk, service, tmp_path, out):
     content = trace.read_bytes()
     assert content.startswith(b"kept\nzelk-trace: +") and content.count(b"\n") == 2, content
     assert stat.S_IMODE(trace.stat().st_mode) == 0o640
+
+
+# (descriptors closed when zelk starts, words, status)
+CLOSED = [
+    ((1,), DETAILS, 0),
+    ((2,), ("read", "details", "-p", "no-slash"), 1),
+    ((0,), DETAILS, 0),
+    ((0, 1, 2), ("read", "details", "-p", "no-slash"), 1),
+]
+
+
+@pytest.mark.skipif(bool(WRAPPER), reason="an emulator opens files of its own before zelk starts")
+@pytest.mark.parametrize("closed,words,status", CLOSED, ids=[str(c[0]) for c in CLOSED])
+def test_closed_standard_descriptors_never_become_the_trace_file(service, home, tmp_path, closed, words, status):
+    trace = tmp_path / "trace.log"
+    service.answer(json_answer('{"a":1}'))
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": str(home),
+           **service.env(ZELK_TRACE=str(trace))}
+
+    def close_them():
+        for fd in closed:
+            os.close(fd)
+    proc = subprocess.run(WRAPPER + [str(ZELK), *words], env=env, capture_output=True, timeout=60,
+                          preexec_fn=close_them)
+    assert proc.returncode == status, proc
+    # Only trace lines in the file: neither the envelope nor the fatal line.
+    facts = facts_of(trace.read_bytes())
+    assert facts[0].startswith("config: "), facts
+    # What the open descriptors get is unchanged.
+    envelope = status == 0 and 1 not in closed
+    assert proc.stdout.startswith(b'{"command":') == envelope and proc.stdout.count(b"\n") == envelope, proc
+    fatal = status == 1 and 2 not in closed
+    assert (fatal_message(proc.stderr) is not None) == fatal and (proc.stderr == b"") == (not fatal), proc
 
 
 # --- a trace file in a shared directory -------------------------------------------------
