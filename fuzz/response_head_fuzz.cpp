@@ -48,7 +48,7 @@ struct Decoded {
 
 Decoded Gunzip(std::string_view first, std::string_view second) {
   Decoded decoded;
-  net::GzipDecoder decoder([&decoded](std::string_view piece) -> std::optional<std::string> {
+  net::GzipDecoder decoder([&decoded](std::string_view piece) -> base::Error {
     decoded.content.append(piece);
     return std::nullopt;
   });

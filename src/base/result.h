@@ -11,12 +11,15 @@
 //   check ok() first: asking for the side that is not held is a programming
 //   error, stopped by an assertion in debug builds (as with std::optional,
 //   nothing checks it in release builds, and nothing is thrown).
-// - A step that gives back nothing on success returns std::optional<E>
-//   instead: nothing means it succeeded.
+// - A step that gives back nothing on success returns base::Error instead
+//   (or std::optional<E> where the error is a struct): nothing means it
+//   succeeded. Both Result and the functions returning Error are
+//   [[nodiscard]]: an outcome is looked at, never dropped.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -36,8 +39,12 @@ Failure<std::decay_t<E>> Fail(E&& error) {
   return {std::forward<E>(error)};
 }
 
+// The outcome of a step that gives nothing back: its error message, or
+// nothing when it succeeded. Declare such functions [[nodiscard]].
+using Error = std::optional<std::string>;
+
 template <class T, class E = std::string>
-class Result {
+class [[nodiscard]] Result {
  public:
   // A success holding `value`.
   Result(const T& value) : state_(std::in_place_index<0>, value) {}

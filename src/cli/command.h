@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/flag.h"
 
 namespace cli {
@@ -30,7 +31,7 @@ class Command;
 
 using Args = std::vector<std::string>;
 // An error is its message; no value means success.
-using Error = std::optional<std::string>;
+using Error = base::Error;
 // An action that cannot fail.
 using Action = std::function<void(Command&, const Args&)>;
 // An action that returns an error or nothing.
@@ -122,7 +123,7 @@ class Command {
 // Runs the tree rooted at `root` over `args` (the words after the program
 // name). Returns the error message of a failed run after the framework has
 // reported it; the caller repeats it and chooses the exit status.
-Error ExecuteArgs(Command& root, const Args& args, const Output& output);
+[[nodiscard]] Error ExecuteArgs(Command& root, const Args& args, const Output& output);
 
 // The process's standard output and standard error, written unbuffered.
 Output StandardOutput();

@@ -17,7 +17,7 @@ std::optional<bool> ParseBool(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::string> Flag::Set(std::string_view text) {
+base::Error Flag::Set(std::string_view text) {
   if (type == FlagType::kBool) {
     std::optional<bool> parsed = ParseBool(text);
     if (!parsed) return "invalid boolean syntax: " + Quote(text);

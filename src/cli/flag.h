@@ -9,10 +9,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.h"
 
 namespace cli {
 
@@ -32,7 +33,7 @@ struct Flag {
   // Sets the value from text and marks the flag changed. For a boolean the
   // text must be one of the accepted spellings; otherwise returns the parser's
   // message and leaves the flag unchanged.
-  std::optional<std::string> Set(std::string_view text);
+  [[nodiscard]] base::Error Set(std::string_view text);
 
   // True when the default differs from the type's zero value.
   bool HasNonZeroDefault() const;

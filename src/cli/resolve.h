@@ -18,6 +18,6 @@ Resolution Resolve(Command& root, const Args& args);
 
 // Parses `words` against the flags `node` accepts, setting them; the words
 // that are not flags or flag values go to `positional`. Stops at the first error.
-Error ParseFlags(Command& node, const Args& words, Args& positional);
+[[nodiscard]] Error ParseFlags(Command& node, const Args& words, Args& positional);
 
 }  // namespace cli

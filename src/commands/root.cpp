@@ -31,7 +31,7 @@ void initConfig() {
   }
   settings.AutomaticEnv();
   // A missing, unreadable or invalid file only means that no file values apply.
-  std::optional<std::string> readError = settings.ReadInConfig();
+  base::Error readError = settings.ReadInConfig();
   if (helpers::Trace* trace = helpers::ActiveTrace()) trace->Configuration(settings, readError, !cfgFile.empty());
 }
 

@@ -91,7 +91,7 @@ std::optional<std::string> Registry::FindConfigFile() const {
   return std::nullopt;
 }
 
-std::optional<std::string> Registry::ReadInConfig() {
+base::Error Registry::ReadInConfig() {
   if (config_file_.empty()) {
     auto found = FindConfigFile();
     if (!found) return "config file \"" + config_name_ + "\" not found";

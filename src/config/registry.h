@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "config/value.h"
 
 namespace config {
@@ -60,7 +61,7 @@ class Registry {
   void AutomaticEnv();
 
   // Chooses, reads and parses the configuration file; the error, or nullopt.
-  std::optional<std::string> ReadInConfig();
+  [[nodiscard]] base::Error ReadInConfig();
 
   // Binds `flag` under `key`.
   void BindFlag(std::string_view key, FlagView flag);

@@ -137,7 +137,7 @@ TEST_F(RegistryTest, SearchOrderAndForcedYaml) {
     for (const auto& [name, content] : c.files) Write(name, content);
     Registry registry;
     Search(registry);
-    registry.ReadInConfig();
+    static_cast<void>(registry.ReadInConfig());  // a file that does not parse shows as no value
     EXPECT_EQ(registry.ConfigFileUsed(), (dir_ / c.chosen).string());
     EXPECT_EQ(registry.GetString("remote-path"), c.value) << c.chosen;
   }

@@ -41,7 +41,7 @@ net::Request ServiceRequest(std::string_view url) {
 }
 
 // Tells the trace, when there is one, how a request ended.
-void TraceOutcome(const std::optional<std::string>& error, std::string_view saved = {}) {
+void TraceOutcome(const base::Error& error, std::string_view saved = {}) {
   Trace* trace = ActiveTrace();
   if (trace == nullptr) return;
   if (error) {
@@ -55,8 +55,8 @@ void TraceOutcome(const std::optional<std::string>& error, std::string_view save
 // being copied.
 class MemorySink : public net::ResponseSink {
  public:
-  std::optional<std::string> Begin(const net::Response&) override { return std::nullopt; }
-  std::optional<std::string> Write(std::string_view piece) override {
+  base::Error Begin(const net::Response&) override { return std::nullopt; }
+  base::Error Write(std::string_view piece) override {
     try {
       body.Append(piece);
     } catch (const std::bad_alloc&) {
@@ -75,7 +75,7 @@ class FileSink : public net::ResponseSink {
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
 
-  std::optional<std::string> Begin(const net::Response& head) override {
+  base::Error Begin(const net::Response& head) override {
     std::string announced =
         AnnouncedName(head.Get("Content-Disposition").value_or(""), head.Get("filename").value_or(""));
     path = localPath_ + "/" + SavedName(announced);
@@ -92,7 +92,7 @@ class FileSink : public net::ResponseSink {
     return std::nullopt;
   }
 
-  std::optional<std::string> Write(std::string_view piece) override {
+  base::Error Write(std::string_view piece) override {
     if (int error = os::WriteAllToFile(fd_.get(), piece)) return "write " + path + ": " + SystemErrorText(error);
     return std::nullopt;
   }

@@ -116,14 +116,14 @@ std::optional<std::uint64_t> DecodedLength(const net::Response& head) {
   return value;
 }
 
-std::optional<std::string> ProgressSink::Begin(const net::Response& head) {
-  std::optional<std::string> error = inner_.Begin(head);
+base::Error ProgressSink::Begin(const net::Response& head) {
+  base::Error error = inner_.Begin(head);
   if (!error) line_.Start(DecodedLength(head));
   return error;
 }
 
-std::optional<std::string> ProgressSink::Write(std::string_view piece) {
-  std::optional<std::string> error = inner_.Write(piece);
+base::Error ProgressSink::Write(std::string_view piece) {
+  base::Error error = inner_.Write(piece);
   if (!error) line_.Advance(piece.size());
   return error;
 }

@@ -76,9 +76,9 @@ class ProgressSink : public net::ResponseSink {
       : inner_(inner), line_(fd, interval) {}
 
   // Forwards the head; a download of known or unknown size starts when it is accepted.
-  std::optional<std::string> Begin(const net::Response& head) override;
+  [[nodiscard]] base::Error Begin(const net::Response& head) override;
   // Forwards a piece and counts it once it is taken.
-  std::optional<std::string> Write(std::string_view piece) override;
+  [[nodiscard]] base::Error Write(std::string_view piece) override;
   // Lets `inner` finish first (the file is closed), then erases the line.
   void End() override;
 

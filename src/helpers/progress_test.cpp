@@ -92,13 +92,13 @@ TEST(DecodedLength, IsTheContentLengthOfUnencodedContentOnly) {
 // Records what reaches it; optionally refuses the head or a piece.
 class RecordingSink : public net::ResponseSink {
  public:
-  std::optional<std::string> Begin(const net::Response&) override {
+  base::Error Begin(const net::Response&) override {
     events.push_back("begin");
-    return refuseBegin ? std::optional<std::string>("open x: denied") : std::nullopt;
+    return refuseBegin ? base::Error("open x: denied") : std::nullopt;
   }
-  std::optional<std::string> Write(std::string_view piece) override {
+  base::Error Write(std::string_view piece) override {
     events.push_back("write " + std::string(piece));
-    return refuseWrite ? std::optional<std::string>("write x: full") : std::nullopt;
+    return refuseWrite ? base::Error("write x: full") : std::nullopt;
   }
   void End() override {
     events.push_back("end");

@@ -27,11 +27,11 @@ config::Registry& Settings();
 // Binds every flag of `cmd` (its own, help, and the inherited persistent
 // ones) into the registry under its lower-case name, then checks
 // `requiredFlags` with CheckRequiredFlags.
-cli::Error BindAndCheckFlags(cli::Command& cmd, std::span<const std::string_view> requiredFlags);
+[[nodiscard]] cli::Error BindAndCheckFlags(cli::Command& cmd, std::span<const std::string_view> requiredFlags);
 
 // Returns "'KEY' flag value required." for the first key, in list order,
 // whose resolved value is empty; nothing when all have values.
-cli::Error CheckRequiredFlags(std::span<const std::string_view> flags);
+[[nodiscard]] cli::Error CheckRequiredFlags(std::span<const std::string_view> flags);
 
 // The result envelope: {"command": {"options": {key: resolved text, ...},
 // "query": [...]}, "result": {"body": resultMap, "status": status}}.

@@ -78,8 +78,12 @@ TEST_F(SettingsTest, FirstMissingKeyIsReported) {
   };
   for (const Case& c : cases) {
     tree().Reset();
-    if (c.local) tree().download.FindFlag("local-path")->Set(c.local);
-    if (c.remote) tree().download.FindFlag("remote-path")->Set(c.remote);
+    if (c.local) {
+      ASSERT_EQ(tree().download.FindFlag("local-path")->Set(c.local), std::nullopt);
+    }
+    if (c.remote) {
+      ASSERT_EQ(tree().download.FindFlag("remote-path")->Set(c.remote), std::nullopt);
+    }
     if (c.env_remote) ::setenv("REMOTE-PATH", c.env_remote, 1);
     else ::unsetenv("REMOTE-PATH");
     EXPECT_EQ(BindAndCheckFlags(tree().download, kDownloadKeys), c.expected)
@@ -97,7 +101,7 @@ TEST_F(SettingsTest, BindsHelpAndInheritedFlagsLive) {
   EXPECT_EQ(Settings().GetString("silent"), "false");
   EXPECT_EQ(Settings().GetString("help"), "false");
   EXPECT_EQ(Settings().GetString("config"), "");
-  tree().bare.FindFlag("config")->Set("./settings.yaml");
+  ASSERT_EQ(tree().bare.FindFlag("config")->Set("./settings.yaml"), std::nullopt);
   EXPECT_EQ(Settings().GetString("CONFIG"), "./settings.yaml");  // the live flag, not a copy
   // Binding the same node again changes nothing.
   EXPECT_EQ(BindAndCheckFlags(tree().bare, {}), std::nullopt);
@@ -114,7 +118,7 @@ TEST_F(SettingsTest, EnvelopeOfVersionCli) {
 }
 
 TEST_F(SettingsTest, EnvelopeCarriesResolvedOptionTexts) {
-  tree().download.FindFlag("local-path")->Set("a \"b\" <c> & d");
+  ASSERT_EQ(tree().download.FindFlag("local-path")->Set("a \"b\" <c> & d"), std::nullopt);
   ::setenv("REMOTE-PATH", "/242855/1", 1);
   ASSERT_EQ(BindAndCheckFlags(tree().download, kDownloadKeys), std::nullopt);
   constexpr std::string_view keys[] = {"remote-path", "local-path", "remote-path"};

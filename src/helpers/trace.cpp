@@ -101,8 +101,7 @@ bool TracesToStandardError() { return State().toStandardError; }
 
 void Trace::Fact(std::string_view fact) const { sink_.Line(fact); }
 
-void Trace::Configuration(const config::Registry& settings, const std::optional<std::string>& readError,
-                          bool named) const {
+void Trace::Configuration(const config::Registry& settings, const base::Error& readError, bool named) const {
   const std::string& file = settings.ConfigFileUsed();
   std::string fact = "config: ";
   if (file.empty()) {

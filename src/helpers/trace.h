@@ -49,7 +49,7 @@ class Trace final : public net::Observer {
 
   // The configuration file chosen, or none and why; `readError` is what
   // reading it gave, `named` whether --config named it.
-  void Configuration(const config::Registry& settings, const std::optional<std::string>& readError, bool named) const;
+  void Configuration(const config::Registry& settings, const base::Error& readError, bool named) const;
   // Each key's value and the source that gave it.
   void Options(const config::Registry& settings, std::span<const std::string_view> keys) const;
 

@@ -92,7 +92,7 @@ struct Exchange {
       return !(plan.length && *plan.length > kMaxDrained);
     }
     if (plan.gzip) {
-      gzip = std::make_unique<GzipDecoder>([this](std::string_view piece) -> std::optional<std::string> {
+      gzip = std::make_unique<GzipDecoder>([this](std::string_view piece) -> base::Error {
         if (auto error = sink->Write(piece)) {
           failure = Failure{Stage::kSinkWrite, *error};
           return error;
@@ -244,7 +244,7 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noex
 // the connection, so a stream that ended along with its connection is not
 // taken as whole; an answer that the connection's close delimits (HTTP/1.x)
 // ends cleanly only with TLS close_notify.
-std::optional<std::string> UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, bool tls) {
+[[nodiscard]] base::Error UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, bool tls) {
   if (exchange.lengthKnown || exchange.gzip) return std::nullopt;
   int status = exchange.reader.head().status;
   if (status == 204 || status == 304) return std::nullopt;  // no content by definition

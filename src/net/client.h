@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 #include "net/observer.h"
 #include "net/proxy.h"
 #include "net/response_head.h"
@@ -30,9 +32,9 @@ class ResponseSink {
  public:
   virtual ~ResponseSink() = default;
   // An error stops the transfer before any content is read.
-  virtual std::optional<std::string> Begin(const Response& head) = 0;
+  [[nodiscard]] virtual base::Error Begin(const Response& head) = 0;
   // An error stops the transfer.
-  virtual std::optional<std::string> Write(std::string_view piece) = 0;
+  [[nodiscard]] virtual base::Error Write(std::string_view piece) = 0;
   // Called exactly once on every way out of Get, failures included, before
   // the connection is released.
   virtual void End() {}

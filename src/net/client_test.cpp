@@ -18,12 +18,12 @@ namespace {
 
 class CountingSink : public ResponseSink {
  public:
-  std::optional<std::string> Begin(const Response& head) override {
+  base::Error Begin(const Response& head) override {
     ++begins;
     status = head.status;
     return std::nullopt;
   }
-  std::optional<std::string> Write(std::string_view piece) override {
+  base::Error Write(std::string_view piece) override {
     content += piece;
     return std::nullopt;
   }

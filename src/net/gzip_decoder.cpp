@@ -58,7 +58,7 @@ struct GzipDecoder::State {
     if (initialised) zlib->inflateEnd(&stream);
   }
 
-  std::optional<std::string> Start() {
+  [[nodiscard]] base::Error Start() {
     const base::Result<const ZlibApi*> loaded = LoadZlib();
     if (!loaded.ok()) return "gzip: " + loaded.error();
     zlib = *loaded;
@@ -74,7 +74,7 @@ GzipDecoder::GzipDecoder(Output output) : state_(std::make_unique<State>()) { st
 
 GzipDecoder::~GzipDecoder() = default;
 
-std::optional<std::string> GzipDecoder::Feed(std::string_view input) {
+base::Error GzipDecoder::Feed(std::string_view input) {
   State& s = *state_;
   if (input.empty()) return std::nullopt;
   if (!s.initialised) {
@@ -110,7 +110,7 @@ std::optional<std::string> GzipDecoder::Feed(std::string_view input) {
   return std::nullopt;
 }
 
-std::optional<std::string> GzipDecoder::Finish() const {
+base::Error GzipDecoder::Finish() const {
   if (state_->inMember) return std::string("unexpected EOF");
   return std::nullopt;
 }

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace net {
 
@@ -17,7 +17,7 @@ class GzipDecoder {
   static constexpr std::size_t kOutputSize = std::size_t{64} * 1024;
 
   // Receives each piece of decoded content; an error stops decoding.
-  using Output = std::function<std::optional<std::string>(std::string_view)>;
+  using Output = std::function<base::Error(std::string_view)>;
 
   explicit GzipDecoder(Output output);
   ~GzipDecoder();
@@ -25,9 +25,9 @@ class GzipDecoder {
   GzipDecoder& operator=(const GzipDecoder&) = delete;
 
   // Decodes the next piece of the stream; an error for damaged data or a failed output.
-  std::optional<std::string> Feed(std::string_view input);
+  [[nodiscard]] base::Error Feed(std::string_view input);
   // Checks that the stream ended on a member boundary (an empty stream is fine).
-  std::optional<std::string> Finish() const;
+  [[nodiscard]] base::Error Finish() const;
 
  private:
   struct State;

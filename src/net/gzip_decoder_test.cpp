@@ -57,7 +57,7 @@ struct Decoded {
 // (unless `finish` is false).
 Decoded DecodeCut(std::string_view stream, const std::vector<size_t>& cuts, bool finish = true) {
   Decoded result;
-  GzipDecoder decoder([&](std::string_view piece) -> std::optional<std::string> {
+  GzipDecoder decoder([&](std::string_view piece) -> base::Error {
     result.content.append(piece);
     result.largestPiece = std::max(result.largestPiece, piece.size());
     return std::nullopt;
@@ -156,7 +156,7 @@ TEST(GzipDecoder, ReportsDamagedStreams) {
 
 TEST(GzipDecoder, StopsWhenTheOutputFails) {
   int calls = 0;
-  GzipDecoder decoder([&](std::string_view) -> std::optional<std::string> {
+  GzipDecoder decoder([&](std::string_view) -> base::Error {
     ++calls;
     return std::string("disk full");
   });

@@ -18,7 +18,7 @@ bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == 
 bool IsSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
 
 // Checks that every "%" starts a two-digit hexadecimal escape.
-std::optional<std::string> CheckEscapes(std::string_view text) {
+[[nodiscard]] base::Error CheckEscapes(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
     if (i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) continue;
@@ -27,7 +27,7 @@ std::optional<std::string> CheckEscapes(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::string> CheckUserinfo(std::string_view userinfo) {
+[[nodiscard]] base::Error CheckUserinfo(std::string_view userinfo) {
   for (char c : userinfo) {
     if (IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '%' || c == '@') continue;
     return std::string("invalid userinfo");
@@ -35,7 +35,7 @@ std::optional<std::string> CheckUserinfo(std::string_view userinfo) {
   return CheckEscapes(userinfo);
 }
 
-std::optional<std::string> CheckPort(std::string_view colonPort) {
+[[nodiscard]] base::Error CheckPort(std::string_view colonPort) {
   // colonPort is empty or ":" followed by digits.
   if (colonPort.empty()) return std::nullopt;
   if (colonPort[0] != ':' || !std::all_of(colonPort.begin() + 1, colonPort.end(), [](char c) { return IsDigit(c); })) {
@@ -45,7 +45,7 @@ std::optional<std::string> CheckPort(std::string_view colonPort) {
 }
 
 // Splits "host[:port]" into the two parts, checking both.
-std::optional<std::string> ParseHost(std::string_view hostport, Url& url) {
+[[nodiscard]] base::Error ParseHost(std::string_view hostport, Url& url) {
   std::string_view host = hostport;
   std::string_view colonPort;
   if (!hostport.empty() && hostport[0] == '[') {

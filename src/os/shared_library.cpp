@@ -39,7 +39,7 @@ SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-std::optional<std::string> SharedLibrary::Resolve(std::initializer_list<Symbol> functions) const {
+base::Error SharedLibrary::Resolve(std::initializer_list<Symbol> functions) const {
   for (const Symbol& function : functions) {
     dlerror();
     void* found = dlsym(handle_, function.name_);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -39,7 +38,7 @@ class SharedLibrary {
 
   // Looks each function up by name, in order, and stores it; stops at the
   // first one missing, with the error "missing symbol NAME".
-  std::optional<std::string> Resolve(std::initializer_list<Symbol> functions) const;
+  [[nodiscard]] base::Error Resolve(std::initializer_list<Symbol> functions) const;
 
  private:
   explicit SharedLibrary(void* handle) noexcept : handle_(handle) {}
