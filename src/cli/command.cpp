@@ -57,6 +57,13 @@ Command* Command::FindChild(std::string_view name) const {
   return nullptr;
 }
 
+void Command::Unfold() {
+  if (!unfold) return;
+  std::function<void(Command&)> make = std::move(unfold);
+  unfold = nullptr;
+  make(*this);
+}
+
 std::vector<Flag*> Command::InheritedFlags() const {
   std::vector<Flag*> flags;
   for (const Command* node = parent_; node; node = node->parent_) {

@@ -69,6 +69,11 @@ class Command {
   bool hide_completion_command = false;
   // Checks the positional words before the action runs; nullptr accepts any.
   std::function<Error(Command&, const Args&)> args_check;
+  // Makes the rest of the node (texts, flags, children) once a run reaches
+  // it: for a hidden node that costs more than its name, which until then
+  // is all that lists and suggestions look at. Resolving the command words
+  // unfolds every node it passes (Unfold).
+  std::function<void(Command&)> unfold;
 
   // The node's name: its use text up to the first blank.
   std::string_view Name() const;
@@ -90,6 +95,8 @@ class Command {
   Command& Root();
   // Finds a direct child by exact name or alias, hidden ones included.
   Command* FindChild(std::string_view name) const;
+  // Runs `unfold` once, if set.
+  void Unfold();
 
   // Flags accepted on this node only.
   FlagSet& LocalFlags() { return local_; }

@@ -106,16 +106,17 @@ std::unique_ptr<Command> NewShellCommand(const Shell& shell, Command& root, cons
 }  // namespace
 
 std::unique_ptr<Command> NewCompletionCommand(Command& root, const Output& output) {
-  std::string name(root.Name());
-  auto completion = std::make_unique<Command>(
-      "completion", "Generate the autocompletion script for the specified shell",
-      "Generate the autocompletion script for " + name +
-          " for the specified shell.\nSee each sub-command's help for details on how to use the "
-          "generated script.\n");
-  for (const Shell& shell : kShells) {
-    Command& node = completion->AddOwnedCommand(NewShellCommand(shell, root, output));
-    node.disable_flags_in_use_line = shell.name == "bash";
-  }
+  auto completion = std::make_unique<Command>("completion", "");
+  completion->unfold = [&root, output](Command& self) {
+    self.short_desc = "Generate the autocompletion script for the specified shell";
+    self.long_desc = "Generate the autocompletion script for " + std::string(root.Name()) +
+                     " for the specified shell.\nSee each sub-command's help for details on how to use the "
+                     "generated script.\n";
+    for (const Shell& shell : kShells) {
+      Command& node = self.AddOwnedCommand(NewShellCommand(shell, root, output));
+      node.disable_flags_in_use_line = shell.name == "bash";
+    }
+  };
   return completion;
 }
 

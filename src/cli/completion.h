@@ -16,7 +16,8 @@ inline constexpr std::string_view kCompleteRequestNoDescName = "__completeNoDesc
 
 // Creates the "completion" command (no action) with its bash, zsh, fish and
 // powershell children, for the tree rooted at `root`. The scripts go to
-// `output.out`.
+// `output.out`. Only its name is made at once; its texts and children when
+// a run reaches it (Command::unfold), or when Unfold is called.
 std::unique_ptr<Command> NewCompletionCommand(Command& root, const Output& output = StandardOutput());
 
 // Creates the hidden completion-request command for the tree rooted at `root`:

@@ -29,10 +29,14 @@ std::unique_ptr<Command> NewHelpCommand(Command& root, const Output& output) {
 // Adds the framework's own children to the root once per run.
 void AddFrameworkCommands(Command& root, const Output& output) {
   if (!root.FindChild("help")) root.AddOwnedCommand(NewHelpCommand(root, output));
-  if (!root.FindChild("completion")) {
-    Command& completion = root.AddOwnedCommand(NewCompletionCommand(root, output));
-    completion.hidden = root.hide_completion_command;
+  Command* completion = root.FindChild("completion");
+  if (!completion) {
+    completion = &root.AddOwnedCommand(NewCompletionCommand(root, output));
+    completion->hidden = root.hide_completion_command;
   }
+  // Help screens and suggestions list a completion command that is not
+  // hidden: it is made whole at once. A hidden one waits for a run that names it.
+  if (!completion->hidden) completion->Unfold();
 }
 
 }  // namespace

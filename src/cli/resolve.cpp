@@ -52,6 +52,7 @@ Resolution Resolve(Command& root, const Args& args) {
     if (at == std::string::npos) break;
     Command* child = r.node->FindChild(r.rest[at]);
     if (!child) break;
+    child->Unfold();
     child->called_as = r.rest[at];
     r.rest.erase(r.rest.begin() + static_cast<std::ptrdiff_t>(at));
     r.node = child;
