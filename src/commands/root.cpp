@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "helpers/request_policy.h"
 #include "helpers/settings.h"
 #include "helpers/trace.h"
 #include "models/agent.h"
@@ -16,6 +17,7 @@ cli::Command rootCmd{"zelk", "zelk: An Ulvenor CLI application",
 
 void initConfig() {
   helpers::StartTrace();
+  helpers::StartRequestPolicy();
   config::Registry& settings = helpers::Settings();
   if (!cfgFile.empty()) {
     settings.SetConfigFile(cfgFile);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "helpers/progress.h"
+#include "helpers/request_policy.h"
 #include "helpers/trace.h"
 #include "models/agent.h"
 #include "net/client.h"
@@ -37,6 +38,8 @@ net::Request ServiceRequest(std::string_view url) {
   request.url = std::string(url);
   request.fields.push_back({"User-Agent", models::UserAgentHttpHeader});
   request.observer = ActiveTrace();
+  request.failOnErrorStatus = ActiveRequestPolicy().checkStatus;
+  request.silenceLimit = ActiveRequestPolicy().readTimeout;
   return request;
 }
 

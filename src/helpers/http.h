@@ -1,7 +1,8 @@
 // The two service requests: one GET carrying the program's User-Agent, with
 // the body kept in memory or streamed into a file named by the answer. Both
 // report failures as a stage text, ": " and the cause, and never end the
-// process. The status code of the answer plays no part.
+// process. The status code of the answer plays no part, and reading has no
+// time limit, unless the environment asks for them (helpers/request_policy.h).
 #pragma once
 
 #include <optional>

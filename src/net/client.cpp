@@ -46,6 +46,7 @@ std::string GetMessage(const Url& url, std::string_view cause) {
 struct Exchange {
   ResponseSink* sink = nullptr;
   const CurlEasy* easy = nullptr;
+  const Request* request = nullptr;
   Observer* observer = nullptr;
   std::uint64_t delivered = 0;  // content bytes handed to the sink
   bool https = false;
@@ -70,11 +71,25 @@ struct Exchange {
   Clock::time_point started = Clock::now();
   std::optional<Clock::time_point> tlsStarted;
   bool connectionReady = false;
+  // When the last byte of the answer arrived (or the connection became
+  // ready); kept only under a silence limit.
+  Clock::time_point lastByte;
   std::string timeout;
+
+  void Heard() {
+    if (request->silenceLimit) lastByte = Clock::now();
+  }
 
   // Called when the final head has arrived; false stops the transfer.
   bool CompleteHead() {
     headDone = true;
+    const Response& head = reader.head();
+    if (request->failOnErrorStatus && head.status >= 400) {
+      std::string cause = "status " + std::to_string(head.status);
+      if (!head.reason.empty()) cause += " " + head.reason;
+      failure = Failure{Stage::kSend, std::move(cause)};
+      return false;
+    }
     base::Result<ContentPlan> planned = PlanContent(reader.head());
     if (!planned.ok()) {
       failure = Failure{Stage::kSend, std::move(planned).error()};
@@ -109,11 +124,13 @@ struct Exchange {
   }
 
   bool TakeHeaderLine(std::string_view line) {
+    Heard();
     if (headDone) return true;  // trailers
     return !reader.Take(line) || CompleteHead();
   }
 
   bool TakeContent(std::string_view piece) {
+    Heard();
     if (!headDone && !CompleteHead()) return false;
     if (location) {
       drained += piece.size();
@@ -134,15 +151,16 @@ struct Exchange {
     return true;
   }
 
-  // False when a connection-phase time limit, or the time for dropping a
-  // redirect's content, has passed.
+  // False when a connection-phase time limit, the silence limit, or the
+  // time for dropping a redirect's content, has passed.
   bool WithinTimeLimits() {
     if (drainStarted) return Clock::now() - *drainStarted <= kDrainLimit;
-    if (connectionReady) return true;
+    if (connectionReady) return WithinSilenceLimit();
     curl_off_t pretransfer = 0;
     easy->Info(CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     if (pretransfer > 0 || reader.sawStatusLine()) {
       connectionReady = true;
+      lastByte = Clock::now();
       return true;
     }
     auto now = Clock::now();
@@ -160,6 +178,12 @@ struct Exchange {
       return false;
     }
     return true;
+  }
+
+  bool WithinSilenceLimit() {
+    if (!request->silenceLimit || Clock::now() - lastByte <= *request->silenceLimit) return true;
+    timeout = "no data for " + std::to_string(request->silenceLimit->count()) + " s";
+    return false;
   }
 };
 
@@ -430,9 +454,10 @@ struct HopResult {
   std::optional<std::string> location;  // set when the answer is a redirect to follow
 };
 
-HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const std::vector<Field>& fields,
+HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const Request& request,
                      const std::optional<std::string>& referer, ResponseSink& sink, const EnvLookup& env,
-                     char* errorBuffer, Observer* observer, TlsCloseWatch& closeWatch) {
+                     char* errorBuffer, TlsCloseWatch& closeWatch) {
+  Observer* observer = request.observer;
   HopResult result;
   if (url.scheme != "http" && url.scheme != "https") {
     result.failure = Failure{Stage::kSend, GetMessage(url, "unsupported protocol scheme " + Quote(url.scheme))};
@@ -451,7 +476,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   const ProxyChoice& proxy = *route;
 
   CurlHeaderList headers(api);
-  for (const std::string& line : HeaderLines(fields, referer)) {
+  for (const std::string& line : HeaderLines(request.fields, referer)) {
     if (!headers.Append(line)) {
       result.failure = Failure{Stage::kSend, GetMessage(url, "out of memory")};
       return result;
@@ -461,6 +486,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   Exchange exchange;
   exchange.sink = &sink;
   exchange.easy = &easy;
+  exchange.request = &request;
   exchange.observer = observer;
   exchange.https = url.scheme == "https";
   exchange.closeWatch = &closeWatch;
@@ -565,8 +591,7 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {
     if (request.observer != nullptr) request.observer->Requesting(made, url);
-    HopResult hop = PerformHop(*api, easy, url, request.fields, referer, sink, env, errorBuffer.data(),
-                               request.observer, closeWatch);
+    HopResult hop = PerformHop(*api, easy, url, request, referer, sink, env, errorBuffer.data(), closeWatch);
     if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
     base::Result<Url> reference = ParseUrl(*hop.location);

@@ -3,8 +3,9 @@
 // a fixed order, gzip asked for and decoded, TLS 1.2+ verified against the
 // system roots or SSL_CERT_FILE/SSL_CERT_DIR, HTTP/2 by ALPN, proxies from the
 // environment, 30 s to connect, 10 s for the TLS handshake, TCP keep-alive
-// every 30 s, no overall time limit, no cookies, no .netrc. The status code is
-// never inspected: every final answer is delivered the same way. A redirect's
+// every 30 s, no overall time limit, no cookies, no .netrc. Unless the request
+// asks otherwise, the status code is never inspected (every final answer is
+// delivered the same way) and reading has no time limit. A redirect's
 // own content is never delivered; a short one is read and dropped so that the
 // connection serves the next hop. A head whose Content-Length cannot frame
 // the content fails the exchange before anything is delivered. An answer is
@@ -14,6 +15,7 @@
 // anything less is a kReceive failure after the part delivered.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,14 @@ struct Request {
   std::vector<Field> fields;
   // Told what the request does as it goes, when set (see net/observer.h).
   Observer* observer = nullptr;
+  // When set, a final answer with status 400 or more fails the request
+  // (kSend, "status 404 Not Found", or "status 404" without a reason phrase)
+  // before the sink sees it.
+  bool failOnErrorStatus = false;
+  // When set, a request that receives no byte for this long once its
+  // connection is ready fails with "no data for N s": kSend while the head
+  // is awaited, kReceive after.
+  std::optional<std::chrono::seconds> silenceLimit;
 };
 
 enum class Stage {

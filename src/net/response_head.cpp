@@ -28,6 +28,13 @@ int StatusCode(std::string_view line) {
   return error == std::errc() && end == digits.data() + digits.size() ? status : 0;
 }
 
+// What follows the three digits of a status line, trimmed.
+std::string_view ReasonPhrase(std::string_view line) {
+  size_t blank = line.find(' ');
+  if (blank == std::string_view::npos || line.size() <= blank + 4) return {};
+  return TrimBlanks(line.substr(blank + 4));
+}
+
 // One Content-Length value without leading zeros ("0" for zero); nothing
 // when it is not a run of digits.
 std::optional<std::string_view> LengthDigits(std::string_view value) {
@@ -85,6 +92,7 @@ bool HeadReader::Take(std::string_view line) {
   if (line.starts_with("HTTP/")) {
     head_ = Response{};
     head_.status = StatusCode(line);
+    if (head_.status != 0) head_.reason = std::string(ReasonPhrase(line));
     sawStatusLine_ = true;
     return false;
   }

@@ -23,6 +23,7 @@ struct Field {
 struct Response {
   int status = 0;
   std::vector<Field> fields;  // in arrival order, values without surrounding blanks
+  std::string reason;         // the status line's reason phrase, trimmed; empty when it has none
 
   // The first value of the field, its name matched without letter case.
   std::optional<std::string_view> Get(std::string_view name) const;

@@ -13,6 +13,24 @@ struct HeadCase {
   size_t endsAt;  // index of the line that ends the final head
 };
 
+TEST(HeadReader, ReasonPhraseOfTheFinalStatusLine) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"HTTP/1.1 404 Not Found\r\n", "Not Found"},
+      {"HTTP/1.1 500  Internal  Server Error \r\n", "Internal  Server Error"},
+      {"HTTP/2 404 \r\n", ""},
+      {"HTTP/1.1 200\r\n", ""},
+      {"HTTP/1.1 20 OK\r\n", ""},
+  };
+  for (const auto& [statusLine, reason] : cases) {
+    HeadReader reader;
+    reader.Take("HTTP/1.1 100 Continue\r\n");
+    reader.Take("\r\n");
+    reader.Take(statusLine);
+    reader.Take("\r\n");
+    EXPECT_EQ(reader.head().reason, reason) << statusLine;
+  }
+}
+
 TEST(HeadReader, OnlyAnEmptyLineEndsTheFinalHead) {
   const std::vector<HeadCase> cases = {
       {"plain",

@@ -39,12 +39,13 @@ CLEAN_END = frame(DATA, END_STREAM, STREAM)
 
 
 class Http2Origin:
-    """Answers the first request of each connection: status 200, `headers`, a
+    """Answers the first request of each connection: `status`, `headers`, a
     content-length when `length` is set, the first `sent` bytes of `body` in one DATA
     frame, then the raw bytes `ending`. After a clean end it waits for the client to
     go; otherwise it ends the connection at once, with TLS close_notify."""
 
-    def __init__(self, body, ending, sent=10, length=False, headers=()):
+    def __init__(self, body, ending, sent=10, length=False, headers=(), status=200):
+        self.status = status
         self.body = body
         self.ending = ending
         self.sent = sent
@@ -63,7 +64,7 @@ class Http2Origin:
                 return
             requested = any(isinstance(event, h2.events.RequestReceived) for event in h2conn.receive_data(data))
             conn.sendall(h2conn.data_to_send())
-        fields = [(":status", "200")] + self.headers
+        fields = [(":status", str(self.status))] + self.headers
         if self.length:
             fields.append(("content-length", str(len(self.body))))
         h2conn.send_headers(STREAM, fields)
