@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "config/formats.h"
+#include "net/url.h"
 #include "text/ascii.h"
 #include "text/controls.h"
 #include "text/quote.h"
@@ -39,8 +40,11 @@ void Refuse(std::string_view value, std::string_view why) {
   (void)os::WriteAll(STDERR_FILENO, text::EscapeControls(line) + "\n");
 }
 
+// Field names are compared as HTTP compares them: without letter case, and
+// here also without blanks or tabs around them (which a lenient peer may
+// still take for the field).
 bool IsCredentialField(std::string_view name) {
-  for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"}) {
+  for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie", "Set-Cookie2"}) {
     if (text::EqualsIgnoringAsciiCase(name, secret)) return true;
   }
   return false;
@@ -200,32 +204,18 @@ std::string RedactedHeadLine(std::string_view line, bool& continuesRedacted) {
   size_t colon = line.find(':');
   // A request or status line, or a pseudo-field of HTTP/2 (":path: /x").
   if (colon == std::string_view::npos || colon == 0) return std::string(line);
-  std::string_view name = line.substr(0, colon);
-  if (IsCredentialField(name)) {
+  const std::string_view name = line.substr(0, colon);
+  const std::string_view trimmed = text::Trim(name);
+  if (IsCredentialField(trimmed)) {
     continuesRedacted = true;
     return std::string(name) + ": " + std::string(kRedacted);
   }
-  if (IsAddressField(name)) return std::string(name) + ":" + RedactedAddress(line.substr(colon + 1));
+  if (IsAddressField(trimmed)) return std::string(name) + ":" + RedactedAddress(line.substr(colon + 1));
   return std::string(line);
 }
 
 std::string RedactedAddress(std::string_view text) {
-  std::string redacted;
-  size_t from = 0;
-  for (size_t slashes = text.find("//"); slashes != std::string_view::npos; slashes = text.find("//", from)) {
-    size_t start = slashes + 2;
-    size_t end = text.find_first_of("/?#", start);
-    std::string_view authority = text.substr(start, end == std::string_view::npos ? end : end - start);
-    size_t at = authority.rfind('@');
-    redacted.append(text.substr(from, start - from));
-    from = start;
-    if (at != std::string_view::npos) {
-      redacted += kRedacted;
-      from += at;
-    }
-  }
-  redacted.append(text.substr(from));
-  return redacted;
+  return net::ReplaceUserinfo(text, [](std::string_view) { return std::string(kRedacted); });
 }
 
 }  // namespace helpers

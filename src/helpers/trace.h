@@ -11,9 +11,11 @@
 // address, the route (proxy or direct, and why), the head lines sent and
 // received, the connection, TLS and certificate, the byte counts and the
 // timings, each redirect, and the saved path or the failure. Credentials
-// never appear: the values of Authorization, Proxy-Authorization, Cookie and
-// Set-Cookie fields and the user information of addresses are written
-// "<redacted>"; content never appears; control characters are escaped.
+// never appear: the values of Authorization, Proxy-Authorization, Cookie,
+// Set-Cookie and Set-Cookie2 fields (names compared without letter case and
+// blanks around them), their continuation lines, and the user information
+// of addresses are written "<redacted>"; content never appears; control
+// characters are escaped.
 #pragma once
 
 #include <optional>

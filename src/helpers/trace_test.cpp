@@ -22,6 +22,14 @@ TEST(RedactedHeadLine, HidesCredentialsAndUserInformation) {
       {"Referer: https://host/a@b", "Referer: https://host/a@b"},
       {"Content-Location: /relative/a@b", "Content-Location: /relative/a@b"},
       {"X-Note: https://user:secret@host/", "X-Note: https://user:secret@host/"},
+      // Names compared as HTTP compares them, blanks around them aside.
+      {"Set-Cookie : id=1", "Set-Cookie : <redacted>"},
+      {"Set-Cookie2: id=1", "Set-Cookie2: <redacted>"},
+      {"set-cookie2 \t: id=1", "set-cookie2 \t: <redacted>"},
+      {"Authorization\t: Basic abc", "Authorization\t: <redacted>"},
+      {"Cookie  : a=1", "Cookie  : <redacted>"},
+      {"Location : https://user:secret@host/", "Location : https://<redacted>@host/"},
+      {"Set-Cookies: a=1", "Set-Cookies: a=1"},
   };
   for (const Case& c : cases) {
     bool continues = false;
@@ -33,6 +41,9 @@ TEST(RedactedHeadLine, ContinuationLinesOfARedactedFieldAreRedacted) {
   bool continues = false;
   EXPECT_EQ(RedactedHeadLine("Cookie: a=1", continues), "Cookie: <redacted>");
   EXPECT_EQ(RedactedHeadLine("  b=2", continues), " <redacted>");
+  EXPECT_EQ(RedactedHeadLine("\tc=3", continues), " <redacted>");
+  EXPECT_EQ(RedactedHeadLine("Set-Cookie : d=4", continues), "Set-Cookie : <redacted>");
+  EXPECT_EQ(RedactedHeadLine("\te=5", continues), " <redacted>");
   EXPECT_EQ(RedactedHeadLine("X-Other: 1", continues), "X-Other: 1");
   EXPECT_EQ(RedactedHeadLine("  more", continues), "  more");
 }

@@ -574,7 +574,8 @@ EnvLookup ProcessEnvironment() {
 
 std::optional<Failure> Get(const Request& request, ResponseSink& sink, const EnvLookup& env) {
   base::Result<Url> parsed = ParseUrl(request.url);
-  if (!parsed.ok()) return Over(sink, Failure{Stage::kSetup, "parse " + Quote(request.url) + ": " + parsed.error()});
+  if (!parsed.ok())
+    return Over(sink, Failure{Stage::kSetup, "parse " + Quote(RedactPasswords(request.url)) + ": " + parsed.error()});
   Url url = std::move(parsed).value();
 
   const base::Result<const CurlApi*> loaded = LoadCurl();
@@ -596,8 +597,9 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const Env
 
     base::Result<Url> reference = ParseUrl(*hop.location);
     if (!reference.ok()) {
-      return Over(sink, Failure{Stage::kSend, GetMessage(url, "failed to parse Location header " +
-                                                                  Quote(*hop.location) + ": " + reference.error())});
+      return Over(sink, Failure{Stage::kSend,
+                                GetMessage(url, "failed to parse Location header " +
+                                                    Quote(RedactPasswords(*hop.location)) + ": " + reference.error())});
     }
     Url next = ResolveReference(url, *reference);
     if (made >= kMaxRequests) return Over(sink, Failure{Stage::kSend, GetMessage(next, "stopped after 10 redirects")});

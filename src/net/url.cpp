@@ -27,12 +27,21 @@ bool IsSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std:
   return std::nullopt;
 }
 
+// The reason names no part of it: user information holds a password.
 [[nodiscard]] base::Error CheckUserinfo(std::string_view userinfo) {
   for (char c : userinfo) {
     if (IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '%' || c == '@') continue;
     return std::string("invalid userinfo");
   }
-  return CheckEscapes(userinfo);
+  if (CheckEscapes(userinfo)) return std::string("invalid URL escape in userinfo");
+  return std::nullopt;
+}
+
+// User information as messages show it: "user:***", or "user" without a password.
+std::string HidePassword(std::string_view userinfo) {
+  const size_t colon = userinfo.find(':');
+  if (colon == std::string_view::npos) return std::string(userinfo);
+  return std::string(userinfo.substr(0, colon)) + ":***";
 }
 
 [[nodiscard]] base::Error CheckPort(std::string_view colonPort) {
@@ -92,15 +101,7 @@ std::string Origin(const Url& url, bool withUserinfo, bool redact) {
   if (!url.scheme.empty()) out += url.scheme + ":";
   if (url.hasAuthority) {
     out += "//";
-    if (withUserinfo && url.hasUserinfo) {
-      size_t colon = url.userinfo.find(':');
-      if (redact && colon != std::string::npos) {
-        out += url.userinfo.substr(0, colon) + ":***";
-      } else {
-        out += url.userinfo;
-      }
-      out += "@";
-    }
+    if (withUserinfo && url.hasUserinfo) out += (redact ? HidePassword(url.userinfo) : url.userinfo) + "@";
     out += url.host;
     if (!url.port.empty()) out += ":" + url.port;
   }
@@ -200,6 +201,26 @@ base::Result<Url> ParseUrl(std::string_view text) {
   url.path = std::string(rest);
   return url;
 }
+
+std::string ReplaceUserinfo(std::string_view text, std::string (*hide)(std::string_view userinfo)) {
+  std::string out;
+  size_t from = 0;
+  for (size_t slashes = text.find("//"); slashes != std::string_view::npos; slashes = text.find("//", from)) {
+    const size_t start = slashes + 2;
+    const size_t end = text.find_first_of("/?#", start);
+    const std::string_view authority = text.substr(start, end == std::string_view::npos ? end : end - start);
+    out.append(text.substr(from, start - from));
+    from = start;
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      out += hide(authority.substr(0, at));
+      from += at;
+    }
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+std::string RedactPasswords(std::string_view text) { return ReplaceUserinfo(text, HidePassword); }
 
 std::string RemoveDotSegments(std::string_view path) {
   std::string out;

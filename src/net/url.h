@@ -44,6 +44,17 @@ base::Result<Url> ParseUrl(std::string_view text);
 // Resolves a reference against an absolute base address.
 Url ResolveReference(const Url& base, const Url& reference);
 
+// `text`, which may hold addresses that do not parse, with the user
+// information of each (what stands between "//" and the last "@" of the
+// part that ends at the next "/", "?" or "#") replaced by `hide(userinfo)`.
+// It may take more for user information than ParseUrl does, never less.
+std::string ReplaceUserinfo(std::string_view text, std::string (*hide)(std::string_view userinfo));
+
+// `text` with the password of each address's user information written
+// "***", as Redacted() writes a parsed address; for addresses that may not
+// parse (a Location that failed to).
+std::string RedactPasswords(std::string_view text);
+
 // Removes "." and ".." segments from a path.
 std::string RemoveDotSegments(std::string_view path);
 

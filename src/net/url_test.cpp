@@ -92,8 +92,9 @@ TEST(ParseUrl, EscapesAtTheStartMiddleAndEndOfEachPart) {
       {"https://%41ser:pw%42@h/", nullptr},
       {"https://us%41er:p%42w@h/", nullptr},
       {"https://use%41:pw%42@h/", nullptr},
-      {"https://user:pw%4@h/", "invalid URL escape \"%4\""},
-      {"https://user%4:pw@h/", "invalid URL escape \"%4:\""},
+      // User information holds a password: the reason shows none of it.
+      {"https://user:pw%4@h/", "invalid URL escape in userinfo"},
+      {"https://user%4:pw@h/", "invalid URL escape in userinfo"},
       {"https://ab%41/", nullptr},
       {"https://ab%4/", "invalid URL escape \"%4\""},
       // The query is kept as it stands, escapes or not.
@@ -112,6 +113,26 @@ TEST(ParseUrl, EscapesAtTheStartMiddleAndEndOfEachPart) {
     }
   }
   EXPECT_EQ(MustParse("https://u%41:p%42@h/ab%41?q=cd%42#ef%43").RequestAddress(), "https://h/ab%41?q=cd%42");
+}
+
+// Texts that may hold addresses that do not parse: each user information
+// shown as Redacted() shows that of a parsed address.
+TEST(RedactPasswords, HidesThePasswordOfEveryAddress) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"https://bob:secret@host:99x/a", "https://bob:***@host:99x/a"},
+      {"https://bob@host/a", "https://bob@host/a"},
+      {"//a:b@c:d@host?x@y#z@w", "//a:***@host?x@y#z@w"},
+      {"https://host/a@b:c", "https://host/a@b:c"},
+      {"x https://u:p@h/ y //v:q@[::1 z", "x https://u:***@h/ y //v:***@[::1 z"},
+      {"no address", "no address"},
+      {"trailing //", "trailing //"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RedactPasswords(c.text), c.shown) << c.text;
+  // The same form as a parsed address.
+  EXPECT_EQ(RedactPasswords("https://u:p@h:1/x?q#f"), MustParse("https://u:p@h:1/x?q#f").Redacted());
 }
 
 // A Location value is resolved against the address that answered: its

@@ -359,3 +359,44 @@ def test_secrets_content_and_controls_never_appear(zelk, service, out):
     failed = zelk(*DETAILS, env=service.env(ZELK_TRACE="1", HTTPS_PROXY="http://proxy-user:Pr0xy-Secret@127.0.0.1:1"))
     assert failed.status == 1
     assert b"Pr0xy-Secret" not in failed.err and b"proxy-user" not in failed.err, failed.err
+
+
+# (field name and value as the server sends them, the line the trace shows)
+ODD_CREDENTIAL_FIELDS = [
+    ("Set-Cookie ", "id=Blank-Secret", "< Set-Cookie : <redacted>"),
+    ("Set-Cookie2", "id=Two-Secret", "< Set-Cookie2: <redacted>"),
+    ("set-cookie\t", "id=Tab-Name-Secret", "< set-cookie\\x09: <redacted>"),
+    ("Cookie", "a=1\r\n\tFolded-Tab-Secret", "< Cookie: <redacted>"),
+    ("X-After-Fold", "plain", "< X-After-Fold: plain"),
+    ("Set-Cookie", "b=2\r\n  Folded-Space-Secret", "< Set-Cookie: <redacted>"),
+]
+
+
+def test_credential_fields_however_written_never_appear(zelk, service):
+    service.answer(Answer(headers=[(name, value) for name, value, _ in ODD_CREDENTIAL_FIELDS],
+                          body=b'{"a":1}'))
+    result = zelk(*DETAILS, env=service.env(ZELK_TRACE="1"))
+    assert result.status == 0, result
+    for secret in ("Secret", "id=", "a=1", "b=2"):
+        assert secret.encode() not in result.err, secret
+    facts = facts_of(result.err)
+    received = facts[facts.index("< HTTP/1.1 200 OK") + 1:facts.index("< Content-Length: 7")]
+    assert received == ["< Set-Cookie : <redacted>", "< Set-Cookie2: <redacted>", "< set-cookie\\x09: <redacted>",
+                        "< Cookie: <redacted>", "<  <redacted>", "< X-After-Fold: plain",
+                        "< Set-Cookie: <redacted>", "<  <redacted>"]
+
+
+def test_unparsable_location_shows_no_password(zelk, service):
+    location = "https://bob:L0c-Secret@host:99x/a"
+    service.answer(redirect(location))
+    plain = zelk(*DETAILS, env=service.env())
+    service.answer(redirect(location))
+    traced = zelk(*DETAILS, env=service.env(ZELK_TRACE="1"))
+    for result in (plain, traced):
+        assert result.status == 1 and b"L0c-Secret" not in result.err, result.err
+    fatal = fatal_message(plain.err)
+    assert fatal == (f'request failed (create): Get "{service.origin}{BASE}/meta/1/2": failed to parse Location '
+                     'header "https://bob:***@host:99x/a": invalid port ":99x" after host'), plain.err
+    facts = facts_of(traced.err[:traced.err.rindex(b"\n", 0, -1) + 1])
+    assert "< Location: https://<redacted>@host:99x/a" in facts, facts
+    assert facts[-1] == "failed: " + fatal.replace("bob:***@", "<redacted>@")
