@@ -9,7 +9,7 @@
 
 namespace os {
 
-std::optional<std::string> OpenClosedStandardDescriptors() {
+base::Error OpenClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lower ones are open by now, so the lowest free number is this one.

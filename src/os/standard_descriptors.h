@@ -8,13 +8,12 @@
 // asked. Open descriptors are left as they are.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "base/result.h"
 
 namespace os {
 
 // Opens each closed standard descriptor on /dev/null; the error, when
 // /dev/null cannot be opened: "open /dev/null: reason".
-std::optional<std::string> OpenClosedStandardDescriptors();
+[[nodiscard]] base::Error OpenClosedStandardDescriptors();
 
 }  // namespace os
