@@ -18,7 +18,10 @@ namespace {
 
 void CreateDownload(cli::Command& cmd, const models::Command& record, const std::string& url) {
   std::string localPath = helpers::Settings().GetString("local-path");
-  base::Result<std::string, helpers::SaveFailure> saved = helpers::MakeGetRequestAndSaveBinary(url, localPath);
+  // A quiet run is quiet on the terminal too.
+  base::Result<std::string, helpers::SaveFailure> saved =
+      helpers::MakeGetRequestAndSaveBinary(url, localPath,
+                                           silent ? helpers::Progress::kNone : helpers::Progress::kOnTerminal);
   if (!saved.ok()) helpers::Fatalln(saved.error().message);
   json::Value payload = json::Value::Object();
   payload.Set("filename", *saved);

@@ -141,13 +141,14 @@ base::Result<mem::GrowingBlock> MakeGetRequest(std::string_view url) {
   return std::move(sink.body);
 }
 
-base::Result<std::string, SaveFailure> MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath) {
+base::Result<std::string, SaveFailure> MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath,
+                                                                   Progress progress) {
   net::Request request = ServiceRequest(url);
   request.fields.push_back({"Accept", "application/octet-stream"});
   FileSink sink(localPath);
   // A progress line while it downloads, on a terminal only, and not amid trace lines.
   std::optional<ProgressSink> shown;
-  if (!TracesToStandardError()) shown.emplace(sink);
+  if (progress == Progress::kOnTerminal && !TracesToStandardError()) shown.emplace(sink);
   std::optional<net::Failure> failure = shown ? net::Get(request, *shown) : net::Get(request, sink);
   if (!failure) {
     TraceOutcome(std::nullopt, sink.path);

@@ -46,10 +46,14 @@ struct SaveFailure {
   std::string message;  // request failed (...), save failed (create|write): ...
 };
 
+// Whether a download may draw its progress line (on a terminal only, never amid a trace).
+enum class Progress { kOnTerminal, kNone };
+
 // Fetches `url` with "Accept: application/octet-stream" and streams the body
 // into localPath + "/" + the saved name, which is the path returned; a failed
 // copy keeps the partial file.
-base::Result<std::string, SaveFailure> MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath);
+base::Result<std::string, SaveFailure> MakeGetRequestAndSaveBinary(std::string_view url, std::string_view localPath,
+                                                                   Progress progress = Progress::kOnTerminal);
 
 // The name an answer announces: the capture of the leftmost match of
 // filename="?([^"]+)"? in the Content-Disposition value, else the "filename"

@@ -55,14 +55,15 @@ def paced(tmp_path_factory):
     svc.close()
 
 
-def download_on_terminal(paced, home, directory, answer, **extra):
-    """Runs a download with standard error on a pseudo-terminal; (status, stdout, screen)."""
+def download_on_terminal(paced, home, directory, answer, flags=(), **extra):
+    """Runs a download (with `flags` after its words) with standard error on a
+    pseudo-terminal; (status, stdout, screen)."""
     paced.answer(answer)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": str(home),
            **paced.env(**extra)}
     screen, terminal = pty.openpty()
     proc = subprocess.Popen(WRAPPER + [str(ZELK), "create", "download", "-p", "/1/2", "-l",
-                                       str(directory)],
+                                       str(directory), *flags],
                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=terminal)
     os.close(terminal)
@@ -162,3 +163,16 @@ def test_no_line_amid_a_trace_on_the_terminal(paced, home, out, tmp_path):
                                             ZELK_TRACE=str(tmp_path / "trace.log"))
     assert status == 0 and DRAWING.search(shown) and b"\n" not in shown, shown
     assert b"zelk-trace: " in (tmp_path / "trace.log").read_bytes()
+
+
+@pytest.mark.parametrize("flag", ["-s", "--silent"])
+def test_silent_run_draws_no_line(paced, home, out, flag):
+    status, stdout, shown = download_on_terminal(paced, home, out, Paced(headers=NAMED, body=BODY), flags=(flag,))
+    assert (status, stdout, shown) == (0, b"", b"")
+    assert (out / "data.bin").read_bytes() == BODY
+    # A failure still says so, on a terminal with no line drawn before it.
+    status, stdout, shown = download_on_terminal(
+        paced, home, out, Paced(headers=NAMED, body=BODY, drop_after=SIZE // 2), flags=(flag,))
+    assert (status, stdout) == (1, b"")
+    message = fatal_message(shown.replace(b"\r\n", b"\n"))
+    assert message and message.startswith("save failed (write): "), shown
