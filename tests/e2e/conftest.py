@@ -1,11 +1,14 @@
 """Shared fixtures of the end-to-end suite: run the built zelk binary and capture its bytes."""
 import os
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
+# The helpers both suites share (tests/trace_facts.py).
+sys.path.insert(0, str(ROOT / "tests"))
 ZELK = Path(os.environ.get("ZELK_BIN", ROOT / "build" / "src" / "zelk")).resolve()
 # Runs the binary under an emulator when set (for example "qemu-arm -L /usr/arm-linux-gnueabihf").
 WRAPPER = os.environ.get("ZELK_WRAPPER", "").split()

@@ -14,6 +14,7 @@ import pytest
 
 from conftest import WRAPPER, ZELK
 from service import Answer, Service, fatal_message
+from trace_facts import facts_of
 
 SIZE = 1 << 20
 BODY = bytes(range(256)) * (SIZE // 256)
@@ -156,8 +157,7 @@ def test_no_line_amid_a_trace_on_the_terminal(paced, home, out, tmp_path):
     status, _, shown = download_on_terminal(paced, home, out, Paced(headers=NAMED, body=BODY), ZELK_TRACE="1")
     assert status == 0 and (out / "data.bin").read_bytes() == BODY
     assert not DRAWING.search(shown) and not ERASE.search(shown), shown
-    lines = shown.split(b"\r\n")
-    assert lines[-1] == b"" and all(re.fullmatch(rb"zelk-trace: \+\d+\.\d{3}ms .*", line) for line in lines[:-1])
+    facts_of(shown.replace(b"\r\n", b"\n"))  # whole trace lines, nothing else
     # A trace in a file leaves the terminal's line as it is.
     status, _, shown = download_on_terminal(paced, home, out, Paced(headers=NAMED, body=BODY),
                                             ZELK_TRACE=str(tmp_path / "trace.log"))

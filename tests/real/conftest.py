@@ -2,6 +2,7 @@
 runner for the built zelk binary with a clean environment."""
 import os
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -10,6 +11,8 @@ import pytest
 from lab import Lab
 
 ROOT = Path(__file__).resolve().parents[2]
+# The helpers both suites share (tests/trace_facts.py).
+sys.path.insert(0, str(ROOT / "tests"))
 ZELK = Path(os.environ.get("ZELK_BIN", ROOT / "build" / "src" / "zelk")).resolve()
 
 

@@ -8,9 +8,9 @@ import pytest
 
 from lab import (AUTH_PROXY_PORT, BASE, DETAILS, ORIGIN_HOST, PROXY_PASSWORD, PROXY_USER, SECOND_HOST,
                  SQUID_PORT, TLS12_ADDRESS)
+from trace_facts import after, facts_of
 
 SQUID = f"http://127.0.0.1:{SQUID_PORT}"
-TRACE_LINE = re.compile(r"zelk-trace: \+\d+\.\d{3}ms (.*)")
 
 
 def traced(zelk, tmp_path, *words, env=None):
@@ -22,24 +22,7 @@ def traced(zelk, tmp_path, *words, env=None):
     result = zelk(*words, env={**(env or {}), "ZELK_TRACE": str(trace)})
     assert (result.status, result.out, result.err) == (plain.status, plain.out, plain.err)
     assert result.status == 0, result
-    facts = []
-    for line in trace.read_text().splitlines():
-        match = TRACE_LINE.fullmatch(line)
-        assert match, line
-        facts.append(match.group(1))
-    return facts
-
-
-def after(facts, *prefixes):
-    """The facts that start with each prefix, found in this order."""
-    found, at = [], 0
-    for prefix in prefixes:
-        while at < len(facts) and not facts[at].startswith(prefix):
-            at += 1
-        assert at < len(facts), f"no {prefix!r} after {found[-1:]!r} in {facts}"
-        found.append(facts[at])
-        at += 1
-    return found
+    return facts_of(trace.read_bytes())
 
 
 def test_http2_tls_redirect_to_a_second_host_and_gzip(lab, zelk, tmp_path):
