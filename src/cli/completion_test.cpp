@@ -6,49 +6,28 @@
 
 #include "cli/completion_request.h"
 #include "cli/completion_script.h"
+#include "cli/testing.h"
 
 namespace cli {
 namespace {
 
-// app > {get > {item, secret (hidden)}, put > {hidden only}, completion (hidden)}
-// plus the framework's help command; the completion nodes write to `out`/`err`.
-struct App {
-  Command root{"app", "An app"};
-  Command get{"get", "Get things"};
-  Command item{"item", "Get an item"};
-  Command secret{"secret", "Not listed"};
+// The framework's test tree, plus a group with hidden leaves only (put > hidden)
+// and the completion nodes, which write to the tree's output.
+struct App : testing::Tree {
   Command put{"put", "Put things"};
   Command put_hidden{"hidden", "Not listed either"};
-  std::string out, err;
-  Output output{[this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; }};
-  int hook_calls = 0;
 
   App() {
-    root.run = [](Command&, const Args&) {};
-    item.run = [](Command&, const Args&) {};
-    secret.run = [](Command&, const Args&) {};
-    secret.hidden = true;
     put_hidden.run = [](Command&, const Args&) {};
     put_hidden.hidden = true;
-    root.AddCommand(get);
     root.AddCommand(put);
-    get.AddCommand(item);
-    get.AddCommand(secret);
     put.AddCommand(put_hidden);
-    root.PersistentFlags().AddText("config", "c", "", "config file");
-    root.PersistentFlags().AddBool("verbose", "v", false, "talk more");
-    item.LocalFlags().AddText("name", "n", "", "item name");
-    item.LocalFlags().AddText("format", "", "json", "output format");
-    item.LocalFlags().AddBool("all", "a", false, "every item");
     root.hide_completion_command = true;
     Command& completion = root.AddOwnedCommand(NewCompletionCommand(root, output));
     completion.hidden = true;
     // Attached before the framework's own request node, so runs resolve to this one.
     root.AddOwnedCommand(NewCompleteRequestCommand(root, output));
-    root.SetInitHook([this] { ++hook_calls; });
   }
-
-  Error Run(const Args& args) { return ExecuteArgs(root, args, output); }
 };
 
 struct RequestCase {
@@ -60,7 +39,7 @@ struct RequestCase {
 TEST(CompleteRequest, RepliesForTypedWords) {
   const RequestCase cases[] = {
       // Command words at every level; hidden nodes and empty groups are left out, help is not.
-      {{""}, "get\tGet things\nhelp\tHelp about any command\n:1\n", "NoFiles"},
+      {{""}, "get\tGet things\nhelp\tHelp about any command\nremove\tRemove a thing\n:1\n", "NoFiles"},
       {{"g"}, "get\tGet things\n:1\n", "NoFiles"},
       {{"get", ""}, "item\tGet an item\n:1\n", "NoFiles"},
       {{"get", "s"}, ":1\n", "NoFiles"},

@@ -1,4 +1,5 @@
-// A small tree for the framework's tests: app > {get > {item, secret-operation}, remove}.
+// A small tree for the framework's tests: app > {get > {item, secret-operation
+// (hidden)}, remove}, writing to `out` and `err` through `output`.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ struct Tree {
   Args positional;  // words the action received
   int hook_calls = 0;
   std::string out, err;
+  Output output{[this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; }};
 
   Tree() {
     root.run = [this](Command&, const Args& a) { ran = "app", positional = a; };
@@ -41,11 +43,8 @@ struct Tree {
     root.SetInitHook([this] { ++hook_calls; });
   }
 
-  // Runs the tree over the words, capturing both streams.
-  Error Run(const Args& args) {
-    Output output{[this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; }};
-    return ExecuteArgs(root, args, output);
-  }
+  // Runs the tree over the words, capturing both streams in `out` and `err`.
+  Error Run(const Args& args) { return ExecuteArgs(root, args, output); }
 };
 
 }  // namespace cli::testing
