@@ -2,11 +2,12 @@
 
 #include <charconv>
 #include <system_error>
+#include "text/ascii.h"
 
 namespace config {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using text::IsDigit;
 
 // Whether the decimal `digits` (no sign) is below one in magnitude: the
 // place of its first significant digit plus its exponent is negative.

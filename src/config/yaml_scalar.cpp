@@ -6,11 +6,12 @@
 #include <string>
 
 #include "config/decimal.h"
+#include "text/ascii.h"
 
 namespace config {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using text::IsDigit;
 
 // Reads 1..max_digits digits at `pos`; advances `pos`.
 std::optional<int> ReadDigits(std::string_view text, std::size_t& pos, std::size_t min_digits, std::size_t max_digits) {

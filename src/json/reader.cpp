@@ -17,12 +17,13 @@
 #include "json/tree_builder.h"
 #include "mem/pages.h"
 #include "text/utf8.h"
+#include "text/ascii.h"
 
 namespace json {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using text::IsDigit;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -90,7 +90,7 @@ bool MatchesEntry(std::string_view entry, const std::string& host, std::string_v
     std::string bitsText(entry.substr(slash + 1));
     if (!network || !hostIp || bitsText.empty() || bitsText.size() > 3) return false;
     for (char c : bitsText) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      if (!text::IsDigit(c)) return false;
     }
     int bits = std::stoi(bitsText);
     int maxBits = network->v4 ? 32 : 128;

@@ -1,5 +1,5 @@
-// ASCII case folding, trimming and comparison; bytes of 0x80 and above are
-// left as they are.
+// ASCII digits, case folding, trimming and comparison; bytes of 0x80 and
+// above are left as they are.
 #pragma once
 
 #include <string>
@@ -9,6 +9,9 @@ namespace text {
 
 // Blank and tab: what most of our formats trim.
 inline constexpr std::string_view kBlanks = " \t";
+
+// Whether `c` is one of the ASCII digits 0 to 9.
+constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // `text` with its ASCII letters in lower case.
 std::string LowerAscii(std::string_view text);
