@@ -76,15 +76,19 @@ void Registry::SetConfigName(std::string_view name) {
 
 void Registry::AutomaticEnv() { automatic_env_ = true; }
 
+std::vector<std::string> Registry::SearchNames() const {
+  std::vector<std::string> names;
+  if (config_name_.empty()) return names;
+  for (const Format& format : kFormats) names.push_back(config_name_ + "." + std::string(format.name));
+  if (!config_type_.empty()) names.push_back(config_name_);
+  return names;
+}
+
 std::optional<std::string> Registry::FindConfigFile() const {
-  if (config_name_.empty()) return std::nullopt;
+  const std::vector<std::string> names = SearchNames();
   for (const std::string& directory : config_paths_) {
-    for (const Format& format : kFormats) {
-      std::string path = JoinPath(directory, config_name_ + "." + std::string(format.name));
-      if (IsFileCandidate(path)) return path;
-    }
-    if (!config_type_.empty()) {
-      std::string path = JoinPath(directory, config_name_);
+    for (const std::string& name : names) {
+      std::string path = JoinPath(directory, name);
       if (IsFileCandidate(path)) return path;
     }
   }

@@ -75,6 +75,10 @@ class Registry {
   const std::string& ConfigFileUsed() const { return config_file_; }
   // The search directories, in order.
   const std::vector<std::string>& ConfigPaths() const { return config_paths_; }
+  // The file names a search tries in each directory, in order: the stem with
+  // each format's extension, then the bare stem when a type is forced; none
+  // without a stem.
+  std::vector<std::string> SearchNames() const;
   // The file values read.
   const Value::Map& FileValues() const { return file_values_; }
 

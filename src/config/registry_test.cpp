@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "config/formats.h"
 #include "testing/scratch_dir.h"
 
 namespace config {
@@ -224,6 +226,24 @@ TEST_F(RegistryTest, OversizedFilesAreRefusedUnread) {
   endless.SetConfigFile("/dev/zero");
   endless.SetConfigType("yaml");
   EXPECT_NE(endless.ReadInConfig(), std::nullopt);
+}
+
+TEST_F(RegistryTest, SearchNamesAreWhatTheSearchTries) {
+  Registry registry;
+  EXPECT_TRUE(registry.SearchNames().empty());
+  registry.SetConfigName("app");
+  std::vector<std::string> names = registry.SearchNames();
+  ASSERT_EQ(names.size(), kFormats.size());
+  EXPECT_EQ(names.front(), "app.json");
+  EXPECT_EQ(names.back(), "app.ini");
+  // A forced type adds the bare stem, tried last; a file by that name alone is found.
+  registry.SetConfigType("yaml");
+  names = registry.SearchNames();
+  EXPECT_EQ(names.back(), "app");
+  Write("app", "remote-path: /bare\n");
+  registry.AddConfigPath(dir_.string());
+  EXPECT_EQ(registry.ReadInConfig(), std::nullopt);
+  EXPECT_EQ(registry.ConfigFileUsed(), (dir_ / "app").string());
 }
 
 TEST_F(RegistryTest, ConfigPathsAreNormalisedOnce) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "config/formats.h"
 #include "net/url.h"
 #include "text/ascii.h"
 #include "text/controls.h"
@@ -112,8 +111,8 @@ void Trace::Configuration(const config::Registry& settings, const base::Error& r
     fact += "no file found in";
     for (const std::string& directory : settings.ConfigPaths()) fact += " " + directory;
     fact += " (tried";
-    for (const config::Format& format : config::kFormats) fact.append(" .zelk.").append(format.name);
-    fact += " .zelk)";
+    for (const std::string& name : settings.SearchNames()) fact += " " + name;
+    fact += ")";
     return Fact(fact);
   }
   fact += file;
