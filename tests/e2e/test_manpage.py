@@ -67,6 +67,10 @@ def test_every_command_description_and_flag_of_the_help_screens_is_in_the_page(z
     "~/.zelk.json", "~/.zelk.yaml", "~/.zelk.ini", "~/.zelk,",
     "Error: $HOME is not defined", "'key' flag value required.",
     "EXIT STATUS", "ZELK-CLI/0.1.1 linux/arm",
+    # The variables of zelk's own, the time limits, and what to do when a request fails.
+    "ZELK_TRACE", "ZELK_CHECK_STATUS", "ZELK_READ_TIMEOUT", "status 404 Not Found", "no data for N s",
+    "at most 30 seconds", "at most 10 seconds", "not inspected unless ZELK_CHECK_STATUS",
+    "Debugging a failed request", "ZELK_TRACE=$PWD/zelk.trace",
 ])
 def test_page_describes_configuration_environment_files_and_statuses(rendered, words):
     assert words in rendered

@@ -54,6 +54,50 @@ def test_example_runs_as_shown(zelk, service, tmp_path, command, expected):
         assert result.out.decode() == shown
 
 
+def trace_example():
+    """(command line, shown lines) of the "$ ZELK_TRACE=1 zelk" example of the Usage section."""
+    text = (ROOT / "README.md").read_text()
+    section = text.split("\n### Seeing what a run did\n", 1)[1].split("\n#", 1)[0]
+    lines = section.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("    $ ZELK_TRACE=1 zelk "))
+    shown = []
+    for line in lines[start + 1:]:
+        if not line.startswith("    "):
+            break
+        shown.append(line[4:])
+    return lines[start][len("    $ "):], shown
+
+
+def shown_as_pattern(line, home, proxy_port):
+    """A shown trace line as a pattern of the real one: any times, the real home and proxy
+    port, and " ... " standing for what was left out of the line."""
+    line = line.replace("/home/me", str(home)).replace("41313", proxy_port)
+    parts = re.split(r"(\d+\.\d{3}ms| \.\.\. )", line)
+    return "".join(r"\d+\.\d{3}ms" if re.fullmatch(r"\d+\.\d{3}ms", part) else " .* " if part == " ... "
+                   else re.escape(part) for part in parts)
+
+
+def test_trace_example_runs_as_shown(zelk, service, home):
+    demo_routes(service)
+    command, shown = trace_example()
+    words = shlex.split(command)
+    assert words[:2] == ["ZELK_TRACE=1", "zelk"]
+    result = zelk(*words[2:], env=service.env(ZELK_TRACE="1"))
+    assert result.status == 0, result
+    *trace, envelope = shown
+    assert result.out.decode() == envelope + "\n"
+    actual = result.err.decode().splitlines()
+    port = service.proxy_url.rsplit(":", 1)[1]
+    at = 0
+    # The shown lines are there, in this order; the trace has more of them.
+    for line in trace:
+        pattern = re.compile(shown_as_pattern(line, home, port))
+        while at < len(actual) and not pattern.fullmatch(actual[at]):
+            at += 1
+        assert at < len(actual), f"{line!r} not found in order in {actual}"
+        at += 1
+
+
 def test_walkthrough_with_the_service_program(tmp_path, home):
     """Starts tests/e2e/service.py as the README says and uses the environment it prints."""
     program = subprocess.Popen([sys.executable, str(ROOT / "tests/e2e/service.py")], stdout=subprocess.PIPE,
