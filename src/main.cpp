@@ -5,6 +5,7 @@
 
 #include "commands/root.h"
 #include "helpers/log.h"
+#include "os/exit.h"
 #include "os/standard_descriptors.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
   } catch (...) {
     helpers::Fatalln("unexpected failure");
   }
-  return 0;
+  // The output is written: the tree and the registry need no tearing down.
+  os::Exit(0);
 }

@@ -6,6 +6,7 @@
 #include "helpers/settings.h"
 #include "helpers/trace.h"
 #include "models/agent.h"
+#include "os/exit.h"
 
 namespace commands {
 
@@ -25,7 +26,7 @@ void initConfig() {
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') {
       cli::StandardOutput().err("Error: $HOME is not defined\n");
-      std::exit(1);
+      os::Exit(1);
     }
     settings.AddConfigPath(home);
     settings.SetConfigType("yaml");
@@ -57,7 +58,7 @@ void Execute(int argc, char** argv) {
   cli::Error error = cli::ExecuteArgs(rootCmd, args, cli::StandardOutput());
   if (error) {
     cli::StandardOutput().err(*error + "\n");
-    std::exit(1);
+    os::Exit(1);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "text/controls.h"
+#include "os/exit.h"
 #include "os/write.h"
 
 namespace helpers {
@@ -36,7 +37,7 @@ namespace {
 [[noreturn]] void Die(std::string_view message, bool lineForm) {
   const std::string line = FatalLine(static_cast<long long>(std::time(nullptr)), message, lineForm);
   (void)os::WriteAll(STDERR_FILENO, line);
-  _exit(1);
+  os::Exit(1);
 }
 
 }  // namespace
