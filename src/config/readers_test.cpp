@@ -77,6 +77,22 @@ TEST(Readers, Yaml) {
       {"yaml", "---\n", kAbsent},
       {"yaml", "{\"remote-path\": \"/242855/1\"}", "/242855/1"},
       {"yaml", "remote-path = \"/242855/1\"\n", kFails},
+      // Nothing but comments, blanks and further documents may follow the
+      // top-level value; a syntax error anywhere drops the whole file.
+      {"yaml", "{\"remote-path\": \"/1/2\"} x", kFails},
+      {"yaml", "{\"remote-path\": \"/1/2\"}}", kFails},
+      {"yaml", "{\"remote-path\": \"/1/2\"},", kFails},
+      {"yaml", "{\"remote-path\": \"/1/2\"}]\n", kFails},
+      {"yaml", "{\"remote-path\": \"/1/2\"}\nx\n", kFails},
+      {"yaml", "{\"remote-path\": \"/1/2\"}\n---x\n", kFails},
+      {"yaml", "{remote-path: /1/2}\n...\nx\n", kFails},
+      {"yaml", "remote-path: /1/2\n---\n[1, 2\n", kFails},
+      {"yaml", "remote-path: /1/2\n---\na: b\n c: d\n", kFails},
+      {"yaml", "remote-path: /1/2\n--- " + std::string(65, '[') + std::string(65, ']') + "\n", kFails},
+      {"yaml", "{remote-path: /1/2}  # comment\n\n", "/1/2"},
+      {"yaml", "{remote-path: /1/2}\n--- x\n", "/1/2"},
+      {"yaml", "{remote-path: /1/2}\n...\n", "/1/2"},
+      {"yaml", "remote-path: /1/2\n--- " + std::string(63, '[') + std::string(63, ']') + "\n", "/1/2"},
       {"yaml", "- a\n- b\n", kFails},
       {"yaml", "just text\n", kFails},
       {"yaml", "remote-path: [1, 2\n", kFails},
@@ -129,6 +145,11 @@ TEST(Readers, Json) {
       {"json", R"(["remote-path"])", kFails},
       {"json", R"("text")", kFails},
       {"json", R"({"remote-path": "a",})", kFails},
+      {"json", "{\"remote-path\": \"/1/2\"} x", kFails},
+      {"json", "{\"remote-path\": \"/1/2\"}}", kFails},
+      {"json", "{\"remote-path\": \"/1/2\"},", kFails},
+      {"json", "{\"remote-path\": \"/1/2\"}\n{}", kFails},
+      {"json", "{\"remote-path\": \"/1/2\"} \t\r\n", "/1/2"},
       {"json", "", kFails},
   };
   for (const Case& c : cases) Check(c);
@@ -152,6 +173,10 @@ TEST(Readers, Toml) {
       {"toml", "remote-path = \"/1/2\"\n[table]\nx = 1\n", "/1/2"},
       {"toml", "a.b = 1\n", "1", "a.b"},
       {"toml", "remote-path: /242855/1\n", kFails},
+      {"toml", "remote-path = \"/1/2\" x\n", kFails},
+      {"toml", "remote-path = {a = 1}}\n", kFails},
+      {"toml", "remote-path = [1],\n", kFails},
+      {"toml", "remote-path = \"/1/2\"\n]\n", kFails},
       {"toml", "remote-path = \"a\"\nremote-path = \"b\"\n", kFails},
       {"toml", "remote-path = \n", kFails},
       {"toml", "remote-path = \xd2\x83\n", kFails},
@@ -214,6 +239,10 @@ TEST(Readers, Hcl) {
       {"hcl", "remote-path: /242855/1\n", kFails},
       {"hcl", "remote-path = 12abc\n", kFails},
       {"hcl", "}\n", kFails},
+      {"hcl", "remote-path = {a = 1} x\n", kFails},
+      {"hcl", "remote-path = {a = 1}}\n", kFails},
+      {"hcl", "remote-path = [1]]\n", kFails},
+      {"hcl", "remote-path = \"/1/2\"\n]\n", kFails},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -255,6 +255,26 @@ class Builder {
   std::string error_;
 };
 
+// Reads the events after the first document to the end of the stream: later
+// documents are not loaded, but a syntax error anywhere in the text, or
+// nesting deeper than kMaxDepth, fails the read. The problem, if any.
+std::optional<std::string> CheckRest(Parser& parser, Event& event) {
+  std::size_t depth = 0;
+  for (;;) {
+    if (!event.Next(parser)) return parser.Problem();
+    switch (event->type) {
+      case YAML_STREAM_END_EVENT: return std::nullopt;
+      case YAML_MAPPING_START_EVENT:
+      case YAML_SEQUENCE_START_EVENT:
+        if (++depth > kMaxDepth) return "yaml: nesting too deep";
+        break;
+      case YAML_MAPPING_END_EVENT:
+      case YAML_SEQUENCE_END_EVENT: --depth; break;
+      default: break;
+    }
+  }
+}
+
 }  // namespace
 
 ReadResult ReadYaml(std::string_view text) {
@@ -268,8 +288,10 @@ ReadResult ReadYaml(std::string_view text) {
     if (!event.Next(parser)) return ReadFailure(parser.Problem());
     bool ok = true;
     switch (event->type) {
-      case YAML_STREAM_END_EVENT:
-      case YAML_DOCUMENT_END_EVENT: return builder.TakeRoot();
+      case YAML_STREAM_END_EVENT: return builder.TakeRoot();
+      case YAML_DOCUMENT_END_EVENT:
+        if (auto problem = CheckRest(parser, event)) return ReadFailure(std::move(*problem));
+        return builder.TakeRoot();
       case YAML_MAPPING_START_EVENT: ok = builder.Open(true, event->data.mapping_start.anchor); break;
       case YAML_SEQUENCE_START_EVENT: ok = builder.Open(false, event->data.sequence_start.anchor); break;
       case YAML_MAPPING_END_EVENT:

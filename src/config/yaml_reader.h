@@ -3,7 +3,9 @@
 // Contract:
 // - The first document of the stream counts; an empty stream, or a document
 //   that is empty or null, gives no values. Any other top level than a
-//   mapping is an error, as is any syntax error libyaml reports.
+//   mapping is an error, as is any syntax error libyaml reports anywhere in
+//   the text: after the first document only comments and further documents
+//   may follow, which are checked for syntax and nesting but not loaded.
 // - Plain scalars are resolved by ResolvePlainScalar; quoted, literal and
 //   folded scalars, and scalars tagged !!str or "!", are text.
 // - Mapping keys must be scalars (or aliases of scalars) and are taken as

@@ -126,6 +126,21 @@ def test_yaml_merge_keys(zelk, service, home, tmp_path, content, expected, where
         assert aql_filter(zelk, service, "--config", str(tmp_path / "settings.yaml")) == expected
 
 
+@pytest.mark.parametrize("tail,expected", [
+    (" x", None),
+    ("}", None),
+    (",", None),
+    ("\nx\n", None),
+    ("\n---x\n", None),
+    ("\n---\n[1, 2\n", None),
+    ("  # comment\n\n", "/1/2"),
+    ("\n--- x\n", "/1/2"),
+])
+def test_only_comments_and_documents_follow_a_yaml_top_level(zelk, service, home, tail, expected):
+    (home / ".zelk.yaml").write_text('{"remote-path": "/1/2"}' + tail)
+    assert remote_path(zelk, service) == expected
+
+
 # One file per format given with --config, and the text it gives remote-path.
 FORMATS = [
     ("settings.yaml", "aql-filter: /1/yaml\n", "/1/yaml"),
