@@ -215,8 +215,8 @@ base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const Env
     value = FirstSet(env, "HTTPS_PROXY", "https_proxy", &variable);
   } else if (target.scheme == "http") {
     value = FirstSet(env, "HTTP_PROXY", "http_proxy", &variable);
-    const char* method = env("REQUEST_METHOD");
-    if (!value.empty() && method != nullptr && *method != '\0') {
+    // Set is enough, even to the empty text.
+    if (!value.empty() && env("REQUEST_METHOD") != nullptr) {
       return base::Fail(ProxyRefusal{"refusing to use HTTP_PROXY value in CGI environment", ""});
     }
   }

@@ -1,7 +1,8 @@
 // Choosing the proxy for one request from the environment:
 // HTTPS_PROXY/https_proxy for https addresses, HTTP_PROXY/http_proxy for http
-// addresses (refused when REQUEST_METHOD is set, as under CGI), NO_PROXY/no_proxy
-// for the hosts reached directly, and localhost and loopback always direct.
+// addresses (refused when REQUEST_METHOD is set, even to the empty text, as
+// under CGI), NO_PROXY/no_proxy for the hosts reached directly, and localhost
+// and loopback always direct.
 #pragma once
 
 #include <functional>

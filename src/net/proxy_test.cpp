@@ -78,15 +78,25 @@ TEST(ChooseProxy, PrefersUpperCaseUnlessEmptyAndTellsWhy) {
   }
 }
 
+// REQUEST_METHOD counts when it is set, whatever its value, the empty text too.
 TEST(ChooseProxy, RefusesHttpProxyUnderCgi) {
-  Environment env{{"HTTP_PROXY", "http://evil:1"}, {"REQUEST_METHOD", "GET"}};
-  const auto refused = ChooseProxy(Parse("http://svc/x"), env.Lookup());
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().cause, "refusing to use HTTP_PROXY value in CGI environment");
-  EXPECT_EQ(refused.error().source, "");
-  // https addresses and directly reached hosts are not affected.
-  EXPECT_TRUE(ChooseProxy(Parse("https://svc/x"), env.Lookup()).ok());
-  EXPECT_TRUE(ChooseProxy(Parse("http://127.0.0.1/x"), env.Lookup()).ok());
+  for (const char* method : {"GET", "", "POST"}) {
+    for (const char* proxy : {"HTTP_PROXY", "http_proxy"}) {
+      Environment env{{proxy, "http://evil:1"}, {"REQUEST_METHOD", method}};
+      const auto refused = ChooseProxy(Parse("http://svc/x"), env.Lookup());
+      ASSERT_FALSE(refused.ok()) << proxy << " with REQUEST_METHOD=" << method;
+      EXPECT_EQ(refused.error().cause, "refusing to use HTTP_PROXY value in CGI environment");
+      EXPECT_EQ(refused.error().source, "");
+      // https addresses and directly reached hosts are not affected.
+      EXPECT_TRUE(ChooseProxy(Parse("https://svc/x"), env.Lookup()).ok());
+      EXPECT_TRUE(ChooseProxy(Parse("http://127.0.0.1/x"), env.Lookup()).ok());
+    }
+  }
+  // Without a proxy for http addresses there is nothing to refuse.
+  Environment direct{{"REQUEST_METHOD", ""}, {"HTTPS_PROXY", "http://p:1"}};
+  const auto choice = ChooseProxy(Parse("http://svc/x"), direct.Lookup());
+  ASSERT_TRUE(choice.ok());
+  EXPECT_EQ(choice->reason, ProxyReason::kNoVariable);
 }
 
 TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {

@@ -385,11 +385,14 @@ def test_http_proxy_and_cgi_rule(zelk, service):
     assert b'"body":{"via":"proxy"}' in result.out, result
     assert (service.requests[1].proxy, service.requests[1].request_line) == \
         ("plain", "GET http://files.example.test/get HTTP/1.1")
-    service.answer(redirect("http://files.example.test/get"))
-    result = zelk(*DETAILS, env=service.env(HTTP_PROXY=http_proxy, REQUEST_METHOD="GET"))
-    assert (result.status, result.out) == (1, b"")
-    assert fatal_message(result.err).startswith('request failed (create): Get "http://files.example.test/get": ')
-    assert len(service.requests) == 3
+    # Set is enough: the empty text counts as much as GET.
+    for method in ("GET", ""):
+        before = len(service.requests)
+        service.answer(redirect("http://files.example.test/get"))
+        result = zelk(*DETAILS, env=service.env(HTTP_PROXY=http_proxy, REQUEST_METHOD=method))
+        assert (result.status, result.out) == (1, b""), method
+        assert fatal_message(result.err).startswith('request failed (create): Get "http://files.example.test/get": ')
+        assert len(service.requests) == before + 1, method
 
 
 def test_loopback_is_reached_directly(zelk, service):
