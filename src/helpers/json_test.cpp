@@ -43,6 +43,13 @@ TEST(UnmarshalTest, MapAndListDecodingsOfTopLevelKinds) {
       {"[1e400]", "{}", "[null]"},
       {"{\"n\":1e400}", "{\"n\":null}", "null"},
       {"\tnull\r\n", "null", "null"},
+      // Each JSON blank before the literal counts; other white space is no blank.
+      {"\rnull", "null", "null"},
+      {"\nnull", "null", "null"},
+      {"\r\n\t null", "null", "null"},
+      {"\fnull", "{}", "null"},
+      {"\vnull", "{}", "null"},
+      {"\r1e400", "{}", "null"},
       {"true", "{}", "null"},
       {R"([{"b":1,"a":2},7,"t",null,[]])", "{}", R"([{"a":2,"b":1},null,null,null,null])"},
       {R"([{},{"x":[1,{"z":null,"y":{}}]}])", "{}", R"([{},{"x":[1,{"y":{},"z":null}]}])"},
