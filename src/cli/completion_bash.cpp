@@ -42,9 +42,19 @@ __@ID@_complete() {
     done <<<"$reply"
 
     if (( ${#names[@]} == 0 )); then
-        # Nothing to offer: let readline complete file names unless told not to.
-        (( directive & @NOFILES@ )) || compopt -o default 2>/dev/null
+        # Nothing to offer: let readline complete directory names or file names,
+        # unless told not to.
+        if (( directive & @DIRS@ )); then
+            compopt -o dirnames 2>/dev/null
+        elif (( ! (directive & @NOFILES@) )); then
+            compopt -o default 2>/dev/null
+        fi
         return 0
+    fi
+    # A value typed as "--name=value": readline replaces only what follows the last "=".
+    if [[ $cur == --*=* && $COMP_WORDBREAKS == *=* ]]; then
+        local head=${cur%"${cur##*=}"}
+        names=("${names[@]#"$head"}")
     fi
 
     local descriptions=@DESC@

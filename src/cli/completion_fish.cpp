@@ -40,18 +40,31 @@ function __@ID@_request
     end
 end
 
-# True when the reply forbids file names: a set NoFiles or Error bit, or any candidate.
+# True when the directive has the bit given.
+function __@ID@_directive_has
+    test (math "floor($__@ID@_directive / $argv[1]) % 2") -eq 1
+end
+
+# True when the reply forbids file names: a set NoFiles, Error or Directories bit
+# (directories come as candidates), or any candidate.
 function __@ID@_no_files
     __@ID@_request
     set -q __@ID@_candidates[1]; and return 0
-    test (math "floor($__@ID@_directive / @NOFILES@) % 2") -eq 1; and return 0
-    test (math "floor($__@ID@_directive / @ERROR@) % 2") -eq 1
+    __@ID@_directive_has @NOFILES@; or __@ID@_directive_has @ERROR@; or __@ID@_directive_has @DIRS@
 end
 
-# Candidates as "word<tab>description" lines.
+# Candidates as "word<tab>description" lines; directory names when asked for.
 function __@ID@_candidates
     __@ID@_request
-    test (math "floor($__@ID@_directive / @ERROR@) % 2") -eq 1; and return 0
+    __@ID@_directive_has @ERROR@; and return 0
+    if not set -q __@ID@_candidates[1]; and __@ID@_directive_has @DIRS@
+        set -l directories (__fish_complete_directories (commandline -ct))
+        if test @DESC@ -eq 0
+            set directories (string replace -r -- '\t.*' '' $directories)
+        end
+        string join \n -- $directories
+        return 0
+    end
     string join \n -- $__@ID@_candidates
 end
 

@@ -46,6 +46,18 @@ Register-ArgumentCompleter -Native -CommandName @QNAME@ -ScriptBlock {
             $text, $word, 'ParameterValue', $note)
     }
     if ($results.Count -gt 0) { return $results }
+    if ($directive -band @DIRS@) {
+        # Directory names only: PowerShell's own path completion, its directories
+        # kept; in a word "--name=value", for what follows the "=".
+        $head, $path = '', $WordToComplete
+        if ($path -match '^(--[^=]+=)(.*)$') { $head, $path = $Matches[1], $Matches[2] }
+        $results = @([System.Management.Automation.CompletionCompleters]::CompleteFilename($path) |
+            Where-Object { $_.ResultType -eq 'ProviderContainer' } |
+            ForEach-Object { [System.Management.Automation.CompletionResult]::new(
+                $head + $_.CompletionText, $_.ListItemText, 'ProviderContainer', $_.ToolTip) })
+        if ($results.Count -gt 0) { return $results }
+        return ''
+    }
     # Nothing to offer: an empty answer keeps PowerShell from offering file names.
     if ($directive -band @NOFILES@) { return '' }
 }

@@ -11,10 +11,10 @@ namespace {
 
 // What the words after the command path tell about the word under the cursor.
 struct LineState {
-  Args positional;                 // words that are neither flags nor flag values
-  std::vector<std::string> given;  // long names of the flags already on the line
-  bool expects_value = false;      // the last word is a flag still waiting for its value
-  bool after_terminator = false;   // "--" was typed: no more flags
+  Args positional;                      // words that are neither flags nor flag values
+  std::vector<std::string> given;       // long names of the flags already on the line
+  const Flag* expects_value = nullptr;  // the flag of the last word, still waiting for its value
+  bool after_terminator = false;        // "--" was typed: no more flags
 };
 
 // Reads `words` the way flag parsing will, without setting anything.
@@ -25,7 +25,7 @@ LineState ScanWords(const Command& node, const Args& words) {
     if (token.kind == FlagToken::kTerminator) state.after_terminator = true;
     if (token.kind == FlagToken::kFlag) {
       state.given.push_back(token.flag->name);
-      state.expects_value = token.missing_value;
+      state.expects_value = token.missing_value ? token.flag : nullptr;
     }
   }
   return state;
@@ -61,6 +61,24 @@ void AddFlags(Command& node, std::string_view prefix, const LineState& state, Co
   }
 }
 
+// What `flag`'s completion offers for a value that begins with `typed`; each
+// candidate is put after `before` (the "--name=" of the word, or nothing).
+Completions ValueCandidates(const Flag& flag, std::string_view typed, std::string_view before) {
+  if (flag.type != FlagType::kText) return {};
+  const ValueCompletion& completion = flag.completion;
+  switch (completion.kind) {
+    case ValueCompletion::kFiles: return {{}, kDirectiveDefault};
+    case ValueCompletion::kDirectories: return {{}, kDirectiveDirectories};
+    case ValueCompletion::kNothing: return {};
+    case ValueCompletion::kWords: break;
+  }
+  Completions out;
+  for (const std::string& word : completion.words) {
+    if (word.starts_with(typed)) out.candidates.push_back({std::string(before) + word, {}});
+  }
+  return out;
+}
+
 // The node that the positional words of the root's help command name, or nullptr.
 const Command* HelpTopic(const Command& root, const Args& words) {
   const Command* node = &root;
@@ -90,11 +108,14 @@ Completions Complete(Command& root, const Args& words) {
   LineState state = ScanWords(node, found.rest);
 
   Completions out;
-  // A flag's value, whether in the next word or after "=": the shell may offer file names.
-  if (state.expects_value) return {{}, kDirectiveDefault};
+  // A flag's value, whether in the next word or after "=".
+  if (state.expects_value) return ValueCandidates(*state.expects_value, current, {});
   if (!state.after_terminator && current.starts_with("-")) {
-    if (current.starts_with("--") && current.find('=') != std::string_view::npos) {
-      return {{}, kDirectiveDefault};
+    if (size_t equals = current.find('='); current.starts_with("--") && equals != std::string_view::npos) {
+      node.InitHelpFlag();
+      const Flag* flag = node.FindFlag(current.substr(2, equals - 2));
+      if (!flag) return {{}, kDirectiveDefault};
+      return ValueCandidates(*flag, current.substr(equals + 1), current.substr(0, equals + 1));
     }
     AddFlags(node, current, state, out);
     return out;
@@ -129,6 +150,7 @@ std::string DirectiveNames(unsigned directive) {
   static constexpr std::pair<unsigned, std::string_view> kNames[] = {
       {kDirectiveNoFiles, "NoFiles"},
       {kDirectiveError, "Error"},
+      {kDirectiveDirectories, "Directories"},
   };
   std::string names;
   for (const auto& [bit, name] : kNames) {

@@ -49,6 +49,7 @@ std::string FillScript(std::string_view script, std::string_view program, bool d
       {"@DESC@", descriptions ? "1" : "0"},
       {"@NOFILES@", std::to_string(kDirectiveNoFiles)},
       {"@ERROR@", std::to_string(kDirectiveError)},
+      {"@DIRS@", std::to_string(kDirectiveDirectories)},
   };
   std::string out;
   out.reserve(script.size() + 256);

@@ -29,7 +29,7 @@ std::string PowerShellScript(std::string_view program, bool descriptions);
 // @QNAME@ the name quoted by `quote`; @ID@ the name with every character other
 // than ASCII letters, digits and "_" turned into "_"; @REQUEST@ the request word
 // (the no-descriptions alias when `descriptions` is false); @DESC@ 1 or 0;
-// @NOFILES@ and @ERROR@ the directive bits.
+// @NOFILES@, @ERROR@ and @DIRS@ the directive bits.
 std::string FillScript(std::string_view script, std::string_view program, bool descriptions,
                        std::string (*quote)(std::string_view));
 

@@ -95,6 +95,45 @@ TEST(CompleteRequest, RepliesForTypedWords) {
   }
 }
 
+TEST(CompleteRequest, OffersWhatAFlagsValueTakes) {
+  struct Case {
+    Args words;  // after "get item"
+    std::string reply;
+  };
+  const Case cases[] = {
+      // Fixed words, those that start with the typed text, with no description.
+      {{"--kind", ""}, "new\nnext\nold\n:1\n"},
+      {{"-k", "ne"}, "new\nnext\n:1\n"},
+      {{"-ak", "o"}, "old\n:1\n"},
+      {{"-k", "x"}, ":1\n"},
+      // After "=": the whole word, "--kind=" included.
+      {{"--kind=n"}, "--kind=new\n--kind=next\n:1\n"},
+      {{"--kind="}, "--kind=new\n--kind=next\n--kind=old\n:1\n"},
+      {{"--kind=a=b"}, ":1\n"},
+      // Directories, nothing, or files (the shell's).
+      {{"--dir", "s"}, ":4\n"},
+      {{"--dir=s"}, ":4\n"},
+      {{"-i", ""}, ":1\n"},
+      {{"--id="}, ":1\n"},
+      {{"--name", ""}, ":0\n"},
+      {{"--name=x"}, ":0\n"},
+      // A boolean takes no value; an unknown flag's value is the shell's.
+      {{"--all="}, ":1\n"},
+      {{"--bogus=x"}, ":0\n"},
+  };
+  for (const Case& c : cases) {
+    App app;
+    app.item.LocalFlags().AddText("kind", "k", "", "kind of item").completion = {ValueCompletion::kWords,
+                                                                                 {"new", "next", "old"}};
+    app.item.LocalFlags().AddText("dir", "", "", "where to put it").completion = {ValueCompletion::kDirectories, {}};
+    app.item.LocalFlags().AddText("id", "i", "", "remote id").completion = {ValueCompletion::kNothing, {}};
+    Args words{"get", "item"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(::testing::PrintToString(words));
+    EXPECT_EQ(FormatCompletions(Complete(app.root, words), true), c.reply);
+  }
+}
+
 TEST(CompleteRequest, DescriptionsStayOnOneLineOrAreLeftOut) {
   App app;
   app.get.short_desc = "Get\tthings\nand more";
@@ -137,6 +176,7 @@ TEST(DirectiveNames, NamesEachBit) {
   EXPECT_EQ(DirectiveNames(kDirectiveNoFiles), "NoFiles");
   EXPECT_EQ(DirectiveNames(kDirectiveError), "Error");
   EXPECT_EQ(DirectiveNames(kDirectiveNoFiles | kDirectiveError), "NoFiles, Error");
+  EXPECT_EQ(DirectiveNames(kDirectiveDirectories), "Directories");
 }
 
 TEST(ShellCommand, WritesTheScriptForTheRootsName) {
@@ -233,8 +273,9 @@ TEST(ShellCommand, LongHelpTellsHowToLoadTheScript) {
 }
 
 TEST(FillScript, ReplacesEveryPlaceholderOnce) {
-  EXPECT_EQ(FillScript("@NAME@|@QNAME@|@ID@|@REQUEST@|@DESC@|@NOFILES@|@ERROR@|a@b@@", "my-app.x", true, QuotePosix),
-            "my-app.x|'my-app.x'|my_app_x|__complete|1|1|2|a@b@@");
+  EXPECT_EQ(FillScript("@NAME@|@QNAME@|@ID@|@REQUEST@|@DESC@|@NOFILES@|@ERROR@|@DIRS@|a@b@@", "my-app.x", true,
+                       QuotePosix),
+            "my-app.x|'my-app.x'|my_app_x|__complete|1|1|2|4|a@b@@");
   EXPECT_EQ(FillScript("@REQUEST@ @DESC@", "app", false, QuotePosix), "__completeNoDesc 0");
   // A value that looks like a placeholder is not filled again.
   EXPECT_EQ(FillScript("@NAME@", "@ID@", true, QuotePosix), "@ID@");

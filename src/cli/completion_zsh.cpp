@@ -42,9 +42,15 @@ _@ID@() {
         _describe -t @ID@-candidates '@NAME@ completions' candidates
         return
     fi
-    # Nothing to offer: complete file names unless told not to.
+    # Nothing to offer: complete directory names or file names unless told not
+    # to; in a word "--name=value", only what follows the "=".
     (( directive & @NOFILES@ )) && return 1
-    _files
+    [[ $PREFIX == --*=* ]] && compset -P 1 '*='
+    if (( directive & @DIRS@ )); then
+        _files -/
+    else
+        _files
+    fi
 }
 
 # Autoloaded from $fpath this file is the body of _@ID@: define it and run it.

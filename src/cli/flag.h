@@ -19,6 +19,18 @@ namespace cli {
 
 enum class FlagType { kText, kBool };
 
+// What shell completion offers for a text flag's value.
+struct ValueCompletion {
+  enum Kind {
+    kFiles,        // file names, by the shell's own completion
+    kDirectories,  // directory names only, by the shell's own completion
+    kNothing,      // nothing: the value names nothing on the local disk
+    kWords,        // the `words` that start with the text typed so far
+  };
+  Kind kind = kFiles;
+  std::vector<std::string> words;  // kWords: the candidates, in the order offered
+};
+
 struct Flag {
   std::string name;       // long name, matched with case
   std::string shorthand;  // empty or exactly one character
@@ -29,6 +41,7 @@ struct Flag {
   bool changed = false;       // set from the command line
   std::string* text_target = nullptr;
   bool* bool_target = nullptr;
+  ValueCompletion completion;  // text flags: what completion offers for the value
 
   // Sets the value from text and marks the flag changed. For a boolean the
   // text must be one of the accepted spellings; otherwise returns the parser's

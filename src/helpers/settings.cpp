@@ -13,8 +13,23 @@ void AddSubCommands(cli::Command& parentCmd, std::span<cli::Command* const> subC
 
 void AddFlags(cli::Command& cmd, models::FlagTable flags) {
   for (const models::Flag& flag : flags) {
-    cmd.LocalFlags().AddText(std::string(flag.Name), std::string(flag.Short), std::string(flag.Value),
-                             std::string(flag.Usage));
+    SetValueCompletion(cmd.LocalFlags().AddText(std::string(flag.Name), std::string(flag.Short),
+                                                std::string(flag.Value), std::string(flag.Usage)));
+  }
+}
+
+void SetValueCompletion(cli::Flag& flag) {
+  for (const models::FlagValues& values : models::FlagValueCompletions) {
+    if (values.Name != flag.name) continue;
+    switch (values.Kind) {
+      case models::ValueKind::Files: flag.completion = {cli::ValueCompletion::kFiles, {}}; break;
+      case models::ValueKind::Directories: flag.completion = {cli::ValueCompletion::kDirectories, {}}; break;
+      case models::ValueKind::Nothing: flag.completion = {cli::ValueCompletion::kNothing, {}}; break;
+      case models::ValueKind::Words:
+        flag.completion = {cli::ValueCompletion::kWords, {values.Words.begin(), values.Words.end()}};
+        break;
+    }
+    return;
   }
 }
 

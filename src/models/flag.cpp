@@ -16,6 +16,14 @@ constexpr std::array kReadFiles{kRemotePath};
 constexpr std::array kReadModels{Flag{"remote-type", "t", "", "<remote-model-type>"}};
 constexpr std::array kRunFilter{Flag{"aql-filter", "f", "", "<aql-query-filter>"}};
 
+// The catalogues of read models.
+constexpr std::string_view kRemoteTypes[] = {"categories", "compotypes", "presets"};
+constexpr FlagValues kFlagValues[] = {
+    {"config", ValueKind::Files, {}},        {"local-path", ValueKind::Directories, {}},
+    {"remote-path", ValueKind::Nothing, {}}, {"remote-type", ValueKind::Words, kRemoteTypes},
+    {"aql-filter", ValueKind::Nothing, {}},
+};
+
 }  // namespace
 
 const FlagTable CreateDownloadFlags{kCreateDownload};
@@ -24,5 +32,6 @@ const FlagTable ReadFilesFlags{kReadFiles};
 const FlagTable ReadModelsFlags{kReadModels};
 const FlagTable RunFilterFlags{kRunFilter};
 const FlagTable VersionApiFlags{};
+const std::span<const FlagValues> FlagValueCompletions{kFlagValues};
 
 }  // namespace models

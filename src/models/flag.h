@@ -1,4 +1,5 @@
-// Flag records and the flag tables of the leaf commands.
+// Flag records, the flag tables of the leaf commands, and what shell
+// completion offers for each flag's value.
 #pragma once
 
 #include <span>
@@ -21,5 +22,18 @@ extern const FlagTable ReadFilesFlags;
 extern const FlagTable ReadModelsFlags;
 extern const FlagTable RunFilterFlags;
 extern const FlagTable VersionApiFlags;
+
+// What completion offers for a flag's value.
+enum class ValueKind { Files, Directories, Nothing, Words };
+
+struct FlagValues {
+  std::string_view Name;  // long flag name
+  ValueKind Kind;
+  std::span<const std::string_view> Words;  // the candidates, for Words
+};
+
+// The completion of each flag's value, by long name (the persistent config
+// flag included); a flag not listed completes file names.
+extern const std::span<const FlagValues> FlagValueCompletions;
 
 }  // namespace models

@@ -1,10 +1,13 @@
 """Shell completion: the completion commands, their scripts loaded into real shells, and
 completion requests."""
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import textwrap
+import time
 
 import pytest
 
@@ -141,9 +144,21 @@ ROOT_WORDS = (b"create\tCreate local machine resources (download)\n"
     (["read", "details", "-p", "/1/2", "--"],
      b"--config\tconfig file (default is $HOME/.zelk.yaml)\n--help\thelp for details\n"
      b"--silent\tsilence standard output\n:1\n", b"NoFiles"),
-    (["read", "details", "--remote-path", ""], b":0\n", b"Default"),
-    (["read", "details", "-sp", "/2"], b":0\n", b"Default"),
+    # Flag values: a remote path or a filter names nothing on the local disk, a
+    # configuration file is a file name, a local path a directory name.
+    (["read", "details", "--remote-path", ""], b":1\n", b"NoFiles"),
+    (["read", "details", "-sp", "/2"], b":1\n", b"NoFiles"),
+    (["create", "download", "--remote-path=/1"], b":1\n", b"NoFiles"),
+    (["run", "filter", "-f", ""], b":1\n", b"NoFiles"),
     (["--config", ""], b":0\n", b"Default"),
+    (["read", "models", "-c", "x"], b":0\n", b"Default"),
+    (["create", "download", "-l", ""], b":4\n", b"Directories"),
+    (["create", "download", "-p", "/1/2", "--local-path=s"], b":4\n", b"Directories"),
+    # The catalogues of read models, also after "=".
+    (["read", "models", "-t", ""], b"categories\ncompotypes\npresets\n:1\n", b"NoFiles"),
+    (["read", "models", "-st", "c"], b"categories\ncompotypes\n:1\n", b"NoFiles"),
+    (["read", "models", "--remote-type=p"], b"--remote-type=presets\n:1\n", b"NoFiles"),
+    (["read", "models", "-t", "x"], b":1\n", b"NoFiles"),
     (["read", "details", ""], b":1\n", b"NoFiles"),
     (["completion", "f"], b"fish\tGenerate the autocompletion script for fish\n:1\n", b"NoFiles"),
     (["bogus", ""], b":2\n", b"Error"),
@@ -152,6 +167,17 @@ def test_request_reply(zelk, words, reply, directive):
     r = zelk("__complete", *words)
     assert (r.status, r.out, r.err) == (
         0, reply, b"Completion ended with directive: " + directive + b"\n")
+
+
+def test_each_offered_remote_type_names_a_catalogue(zelk, service):
+    r = zelk("__completeNoDesc", "read", "models", "-t", "")
+    offered = r.out.decode().splitlines()[:-1]
+    assert offered
+    for word in offered:
+        before = len(service.paths)
+        assert zelk("read", "models", "-t", word, env=service.env()).status == 0
+        # A word the command knows is sent to its own endpoint, not to the bare base address.
+        assert service.paths[before:] != ["/leet/search"], word
 
 
 def test_request_loads_no_http_stack(zelk):
@@ -432,5 +458,142 @@ def test_powershell_script_uses_the_same_protocol(shell_env, flags, word):
     assert "'^:(\\d+)$'" in text
     assert "$directive -band 2" in text and "$directive -band 1" in text
     assert "-split \"`t\", 2" in text
+    # Directory names only: PowerShell's path completion, its directories kept.
+    assert "$directive -band 4" in text
+    assert "CompletionCompleters]::CompleteFilename($path)" in text
+    assert "$_.ResultType -eq 'ProviderContainer'" in text
     assert text.count("{") == text.count("}") and text.count("(") == text.count(")")
     assert not re.search(r"@[A-Z]+@", text)
+
+
+# ---------------------------------------------------------------------------
+# Flag values in real shells, in a directory of two files and two directories whose names
+# all begin with "s": directory names only for a local path, file names for a
+# configuration file, the catalogues for a remote type, nothing for a remote path or a
+# filter.
+
+@pytest.fixture
+def workdir(tmp_path):
+    directory = tmp_path / "work"
+    directory.mkdir()
+    for name in ("settings.yaml", "sunny.txt"):
+        (directory / name).write_text("")
+    for name in ("spool", "sub"):
+        (directory / name).mkdir()
+    return directory
+
+
+# Lines to complete, and the candidates that zsh and fish must offer for them.
+VALUE_CASES = [
+    ("zelk create download -l s", ["spool/", "sub/"]),
+    ("zelk create download -p /1/2 --local-path=s", ["--local-path=spool/", "--local-path=sub/"]),
+    ("zelk create download -p s", []),
+    ("zelk run filter -f s", []),
+    ("zelk --config s", ["settings.yaml", "spool/", "sub/", "sunny.txt"]),
+    ("zelk read models -t ", ["categories", "compotypes", "presets"]),
+    ("zelk read models -st c", ["categories", "compotypes"]),
+    ("zelk read models --remote-type=p", ["--remote-type=presets"]),
+    ("zelk read models -t s", []),
+]
+
+
+def test_zsh_completes_flag_values(shell_env, tmp_path, workdir):
+    path = tmp_path / "zelk.zsh"
+    path.write_bytes(script(shell_env, "zsh"))
+    matches, _ = zsh_complete(shell_env, tmp_path,
+                              f"cd {workdir}; {compinit(tmp_path)}; source {path}",
+                              [line for line, _ in VALUE_CASES])
+    # zsh adds a directory's name without its "/" (it shows the "/" as a suffix), and
+    # directories once for each of its file tags; names after "--local-path=" are
+    # matched alone, the "--local-path=" kept before them.
+    want = [[word.rstrip("/").removeprefix("--local-path=") for word in words]
+            for _, words in VALUE_CASES]
+    assert [sorted(set(case)) for case in matches] == want, matches
+
+
+def test_fish_completes_flag_values(shell_env, tmp_path, workdir):
+    for flags, note in (([], "\tDirectory"), (["--no-descriptions"], "")):
+        path = tmp_path / "zelk.fish"
+        path.write_bytes(script(shell_env, "fish", *flags))
+        got = fish_complete(shell_env, f"source {path}; cd {workdir}\n",
+                            [line for line, _ in VALUE_CASES])
+        assert words(got) == [want for _, want in VALUE_CASES]
+        assert got[0] == ["spool/" + note, "sub/" + note]
+
+
+def test_bash_offers_the_catalogues_of_read_models(shell_env, tmp_path):
+    path = tmp_path / "zelk.bash"
+    path.write_bytes(script(shell_env, "bash"))
+    lines = [line for line, _ in VALUE_CASES if line.startswith("zelk read models")]
+    # After "--remote-type=", readline replaces only what follows the "=".
+    want = [[word.removeprefix("--remote-type=") for word in words]
+            for line, words in VALUE_CASES if line in lines]
+    assert bash_complete(shell_env, f"source {path}", lines) == want
+
+
+class Terminal:
+    """An interactive shell on a pseudo-terminal."""
+
+    def __init__(self, argv, env, cwd):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(cwd)
+            os.execve(argv[0], argv, env)
+        self.shown = b""
+
+    def type(self, keys, marker, timeout=30):
+        """Types `keys` and reads what the terminal shows until `marker` is among it."""
+        since = len(self.shown)
+        os.write(self.fd, keys)
+        deadline = time.monotonic() + timeout
+        while not re.search(marker, self.shown[since:]):
+            left = deadline - time.monotonic()
+            assert left > 0 and select.select([self.fd], [], [], left)[0], self.shown
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                chunk = b""
+            assert chunk, self.shown
+            self.shown += chunk
+        return self.shown[since:]
+
+    def close(self):
+        os.close(self.fd)
+        os.waitpid(self.pid, 0)
+
+
+# Lines to complete with one tab, and the line bash shows afterwards: readline itself
+# completes directory and file names, so this is seen only on a terminal.
+BASH_VALUE_CASES = [
+    ("zelk create download -l su", "zelk create download -l sub/"),
+    ("zelk create download --local-path=su", "zelk create download --local-path=sub/"),
+    ("zelk create download -p sp", "zelk create download -p sp"),
+    ("zelk run filter -f sp", "zelk run filter -f sp"),
+    ("zelk --config se", "zelk --config settings.yaml"),
+    ("zelk --config=se", "zelk --config=settings.yaml"),
+    ("zelk read models -t pr", "zelk read models -t presets"),
+    ("zelk read models --remote-type=pr", "zelk read models --remote-type=presets"),
+    ("zelk read models -t sp", "zelk read models -t sp"),
+]
+
+
+def test_bash_completes_flag_values_on_a_terminal(shell_env, tmp_path, workdir):
+    need("bash")
+    if not os.path.exists("/usr/share/bash-completion/bash_completion"):
+        pytest.skip("bash-completion is not installed")
+    path = tmp_path / "zelk.bash"
+    path.write_bytes(script(shell_env, "bash"))
+    terminal = Terminal(["/bin/bash", "--norc", "--noprofile", "-i"], shell_env, workdir)
+    try:
+        terminal.type(b"PS1='$ '; source /usr/share/bash-completion/bash_completion; source "
+                      + str(path).encode() + b"; show() { printf '<%s>\\n' \"$*\"; }; "
+                      b"echo ready-$((6*7))\r", rb"ready-42")
+        shown = []
+        for line, _ in BASH_VALUE_CASES:
+            # A tab completes; then, at the start of the line, "show " prints what it became.
+            out = terminal.type(line.encode() + b"\t\x01show \r", rb"<[^>\r\n]*>\r?\n")
+            shown.append(re.search(rb"<([^>\r\n]*)>\r?\n", out).group(1).decode())
+        terminal.type(b"exit\r", rb"exit")
+    finally:
+        terminal.close()
+    assert shown == [want for _, want in BASH_VALUE_CASES]
