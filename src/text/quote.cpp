@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "text/controls.h"
 #include "text/utf8.h"
 
 namespace text {
@@ -32,7 +33,7 @@ void AppendEscaped(std::string& out, std::uint32_t cp, std::string_view raw, cha
     out += quote;
   } else if (cp < 0x20 || cp == 0x7f) {
     AppendHexByte(out, static_cast<unsigned char>(cp));
-  } else if ((cp >= 0x80 && cp < 0xa0) || cp == 0xad || cp == 0x2028 || cp == 0x2029 || cp == 0xfeff) {
+  } else if (IsControl(cp) || cp == 0xad || cp == 0x2028 || cp == 0x2029 || cp == 0xfeff) {
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xf];
   } else {

@@ -11,8 +11,8 @@ namespace text {
 // "text" with \" \\ \a \b \f \n \r \t \v; \xHH (lower-case digits) for the
 // other characters below U+0020, for U+007F and for each byte that starts no
 // valid UTF-8 sequence (overlong forms and surrogates included); \uHHHH for
-// U+0080 to U+009F, U+00AD, U+2028, U+2029 and U+FEFF; every other character
-// stays as it is.
+// U+0080 to U+009F, the bidirectional controls (text/controls.h), U+00AD,
+// U+2028, U+2029 and U+FEFF; every other character stays as it is.
 std::string Quote(std::string_view text);
 
 // 'c' for one byte, escaped the same way ('\'' for a single quote; \xHH for
