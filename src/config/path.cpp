@@ -1,10 +1,9 @@
 #include "config/path.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "os/working_directory.h"
 
 namespace config {
 namespace {
@@ -19,12 +18,8 @@ std::string Getenv(std::string_view name) {
 }
 
 std::string CurrentDirectory() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size())) return buffer.data();
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
-    buffer.resize(buffer.size() * 2);
-  }
+  std::string directory = os::WorkingDirectory();
+  return directory.empty() ? "/" : directory;
 }
 
 }  // namespace

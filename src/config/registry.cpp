@@ -1,7 +1,6 @@
 #include "config/registry.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "config/formats.h"
 #include "config/path.h"
 #include "config/to_text.h"
+#include "os/path_kind.h"
 #include "os/regular_file.h"
 #include "text/ascii.h"
 
@@ -31,8 +31,8 @@ base::Result<std::string> ReadWholeFile(const std::string& path) {
 
 // True when `path` names something (links followed) that is not a directory.
 bool IsFileCandidate(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const os::PathKind kind = os::KindOfPath(path.c_str());
+  return kind != os::PathKind::kNone && kind != os::PathKind::kDirectory;
 }
 
 std::string JoinPath(const std::string& directory, std::string_view name) {

@@ -1,13 +1,11 @@
 #include "helpers/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 
+#include "os/terminal.h"
 #include "os/write.h"
 
 namespace helpers {
@@ -57,7 +55,7 @@ std::string FormatProgressLine(std::uint64_t received, std::optional<std::uint64
 }
 
 ProgressLine::ProgressLine(int fd, std::chrono::milliseconds interval)
-    : fd_(fd), terminal_(::isatty(fd) == 1), interval_(interval) {}
+    : fd_(fd), terminal_(os::IsTerminal(fd)), interval_(interval) {}
 
 ProgressLine::~ProgressLine() { Finish(); }
 
@@ -69,8 +67,7 @@ void ProgressLine::Start(std::optional<std::uint64_t> total) {
   received_ = 0;
   start_ = Clock::now();
   lastDraw_ = start_;
-  winsize size{};
-  columns_ = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  columns_ = os::TerminalColumns(fd_);
 }
 
 void ProgressLine::Advance(std::uint64_t bytes) {

@@ -1,14 +1,14 @@
 #include "net/trust_roots.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
-#include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 
+#include "os/directory.h"
+#include "os/path_kind.h"
 #include "os/regular_file.h"
 
 namespace net {
@@ -23,10 +23,6 @@ constexpr const char* kBundleFiles[] = {
     "/etc/pki/tls/cacert.pem",
     "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",
     "/etc/ssl/cert.pem",
-};
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const noexcept { ::closedir(directory); }
 };
 
 // Appends the regular file at `path` (relative to the directory open as `at`,
@@ -50,21 +46,11 @@ bool AppendFile(int at, const char* path, std::string& pem) noexcept {
 
 bool AppendFile(const std::string& path, std::string& pem) noexcept { return AppendFile(AT_FDCWD, path.c_str(), pem); }
 
-// Opens a directory for listing; null when it is missing, not a directory or
-// not readable.
-std::unique_ptr<DIR, DirectoryCloser> OpenDirectory(const std::string& directory) {
-  return std::unique_ptr<DIR, DirectoryCloser>(::opendir(directory.c_str()));
-}
-
 // Appends every regular file of `directory` that fits.
 void AppendDirectory(const std::string& directory, std::string& pem) noexcept {
-  const auto listing = OpenDirectory(directory);
+  std::optional<os::Directory> listing = os::Directory::Open(directory.c_str());
   if (!listing) return;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    AppendFile(::dirfd(listing.get()), entry->d_name, pem);
-  }
+  while (const char* name = listing->Next()) AppendFile(listing->descriptor(), name, pem);
 }
 
 // Calls `take(label, body)` for each PEM block of `pem`, the body as written
@@ -112,10 +98,7 @@ bool IsHashName(std::string_view name) {
 
 // Whether both paths name the same regular file, links followed.
 bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return !a.empty() && !b.empty() && os::SameRegularFile(a.c_str(), b.c_str());
 }
 
 std::string_view Variable(const EnvLookup& env, const char* name) {
@@ -143,14 +126,13 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
     });
     if (!whole || !onlyCertificates || uncovered.empty()) return false;
 
-    const auto listing = OpenDirectory(directory);
+    std::optional<os::Directory> listing = os::Directory::Open(directory.c_str());
     if (!listing) return false;
     std::set<std::string, std::less<>> otherLayouts;
     std::size_t read = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-      if (!IsHashName(entry->d_name)) continue;
-      base::Result<std::string, os::FileError> file =
-          os::ReadRegularFile(::dirfd(listing.get()), entry->d_name, kMaxRootsBytes);
+    while (const char* name = listing->Next()) {
+      if (!IsHashName(name)) continue;
+      base::Result<std::string, os::FileError> file = os::ReadRegularFile(listing->descriptor(), name, kMaxRootsBytes);
       if (!file.ok()) continue;
       read += file->size();
       if (read > kMaxRootsBytes) return false;
