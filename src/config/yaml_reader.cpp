@@ -27,19 +27,20 @@ struct YamlApi {
 };
 
 struct LoadedYaml {
-  base::Result<os::SharedLibrary> library = os::SharedLibrary::Open("libyaml-0.so.2");
   YamlApi api;
-  bool ok = library.ok() && !library->Resolve({{"yaml_parser_initialize", api.parser_initialize},
-                                               {"yaml_parser_set_input_string", api.parser_set_input_string},
-                                               {"yaml_parser_parse", api.parser_parse},
-                                               {"yaml_event_delete", api.event_delete},
-                                               {"yaml_parser_delete", api.parser_delete}});
+  base::Result<os::SharedLibrary> library =
+      os::SharedLibrary::Load("libyaml-0.so.2", {{"yaml_parser_initialize", api.parser_initialize},
+                                                 {"yaml_parser_set_input_string", api.parser_set_input_string},
+                                                 {"yaml_parser_parse", api.parser_parse},
+                                                 {"yaml_event_delete", api.event_delete},
+                                                 {"yaml_parser_delete", api.parser_delete}});
 };
 
-// The loaded functions, or null when libyaml cannot be loaded.
-const YamlApi* Yaml() {
+// The loaded functions, or why libyaml cannot be loaded.
+base::Result<const YamlApi*> Yaml() {
   static LoadedYaml loaded;  // loaded once and never unloaded
-  return loaded.ok ? &loaded.api : nullptr;
+  if (!loaded.library.ok()) return base::Fail(loaded.library.error());
+  return &loaded.api;
 }
 
 // Owns a libyaml parser.
@@ -278,9 +279,9 @@ std::optional<std::string> CheckRest(Parser& parser, Event& event) {
 }  // namespace
 
 ReadResult ReadYaml(std::string_view text) {
-  const YamlApi* yaml = Yaml();
-  if (yaml == nullptr) return ReadFailure("yaml: cannot load libyaml-0.so.2");
-  Parser parser(yaml, text);
+  const base::Result<const YamlApi*> yaml = Yaml();
+  if (!yaml.ok()) return ReadFailure("yaml: " + yaml.error());
+  Parser parser(*yaml, text);
   if (!parser.ok()) return ReadFailure("yaml: cannot start the parser");
   Builder builder;
   Event event;

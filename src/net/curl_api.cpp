@@ -6,35 +6,27 @@ namespace net {
 
 namespace {
 
-struct LoadedCurl {
-  base::Result<os::SharedLibrary> library = os::SharedLibrary::Open("libcurl.so.4");
-  CurlApi api{};
-  std::string error;
-  bool ok = false;
-
-  LoadedCurl() {
-    if (!library.ok()) {
-      error = library.error();
-      return;
-    }
-    if (auto missing = library->Resolve({{"curl_global_init", api.global_init},
-                                         {"curl_easy_init", api.easy_init},
-                                         {"curl_easy_cleanup", api.easy_cleanup},
-                                         {"curl_easy_setopt", api.easy_setopt},
-                                         {"curl_easy_perform", api.easy_perform},
-                                         {"curl_easy_getinfo", api.easy_getinfo},
-                                         {"curl_easy_strerror", api.easy_strerror},
-                                         {"curl_slist_append", api.slist_append},
-                                         {"curl_slist_free_all", api.slist_free_all}})) {
-      error = "libcurl.so.4: " + *missing;
-      return;
-    }
-    if (CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-      error = std::string("libcurl initialisation failed: ") + api.easy_strerror(code);
-      return;
-    }
-    ok = true;
+// Starts libcurl's global state; the error, or nothing.
+base::Error Initialise(const CurlApi& api) {
+  if (CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+    return std::string("libcurl initialisation failed: ") + api.easy_strerror(code);
   }
+  return std::nullopt;
+}
+
+struct LoadedCurl {
+  CurlApi api{};
+  base::Result<os::SharedLibrary> library =
+      os::SharedLibrary::Load("libcurl.so.4", {{"curl_global_init", api.global_init},
+                                               {"curl_easy_init", api.easy_init},
+                                               {"curl_easy_cleanup", api.easy_cleanup},
+                                               {"curl_easy_setopt", api.easy_setopt},
+                                               {"curl_easy_perform", api.easy_perform},
+                                               {"curl_easy_getinfo", api.easy_getinfo},
+                                               {"curl_easy_strerror", api.easy_strerror},
+                                               {"curl_slist_append", api.slist_append},
+                                               {"curl_slist_free_all", api.slist_free_all}});
+  base::Error error = library.ok() ? Initialise(api) : base::Error(library.error());
 };
 
 }  // namespace
@@ -42,7 +34,7 @@ struct LoadedCurl {
 base::Result<const CurlApi*> LoadCurl() {
   // Loaded once, on the first request of the process, and never unloaded.
   static LoadedCurl loaded;
-  if (!loaded.ok) return base::Fail(loaded.error);
+  if (loaded.error) return base::Fail(*loaded.error);
   return &loaded.api;
 }
 

@@ -19,26 +19,16 @@ struct ZlibApi {
 };
 
 struct LoadedZlib {
-  base::Result<os::SharedLibrary> library = os::SharedLibrary::Open("libz.so.1");
   ZlibApi api{};
-  std::string error;
-  LoadedZlib() {
-    if (!library.ok()) {
-      error = library.error();
-      return;
-    }
-    if (auto missing = library->Resolve({{"inflateInit2_", api.inflateInit2_},
-                                         {"inflate", api.inflate},
-                                         {"inflateEnd", api.inflateEnd},
-                                         {"inflateReset", api.inflateReset}})) {
-      error = std::move(*missing);
-    }
-  }
+  base::Result<os::SharedLibrary> library = os::SharedLibrary::Load("libz.so.1", {{"inflateInit2_", api.inflateInit2_},
+                                                                                  {"inflate", api.inflate},
+                                                                                  {"inflateEnd", api.inflateEnd},
+                                                                                  {"inflateReset", api.inflateReset}});
 };
 
 base::Result<const ZlibApi*> LoadZlib() {
   static LoadedZlib loaded;  // loaded once and never unloaded
-  if (!loaded.error.empty()) return base::Fail(loaded.error);
+  if (!loaded.library.ok()) return base::Fail(loaded.library.error());
   return &loaded.api;
 }
 

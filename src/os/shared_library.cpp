@@ -26,27 +26,31 @@ constexpr int kOpenFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE | (kSanitized 
 
 }  // namespace
 
-base::Result<SharedLibrary> SharedLibrary::Open(const char* file_name) {
+base::Result<SharedLibrary> SharedLibrary::Load(const char* file_name, std::initializer_list<Symbol> functions) {
   void* handle = dlopen(file_name, kOpenFlags);
   if (handle == nullptr) {
     const char* why = dlerror();
     return base::Fail(std::string("cannot load ") + file_name + ": " + (why ? why : "unknown error"));
   }
-  return SharedLibrary(handle);
+  SharedLibrary library(handle);
+  if (const char* missing = library.FirstMissing(functions)) {
+    return base::Fail(std::string(file_name) + ": missing symbol " + missing);
+  }
+  return library;
 }
 
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-base::Error SharedLibrary::Resolve(std::initializer_list<Symbol> functions) const {
+const char* SharedLibrary::FirstMissing(std::initializer_list<Symbol> functions) const {
   for (const Symbol& function : functions) {
     dlerror();
     void* found = dlsym(handle_, function.name_);
-    if (found == nullptr) return std::string("missing symbol ") + function.name_;
+    if (found == nullptr) return function.name_;
     function.store_(function.slot_, found);
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace os

@@ -1,4 +1,5 @@
-// A shared library opened at run time, kept loaded until the process ends.
+// A shared library opened at run time. Libraries are opened so that they
+// stay mapped until the process ends, even once closed.
 #pragma once
 
 #include <initializer_list>
@@ -28,20 +29,22 @@ class Symbol {
 
 class SharedLibrary {
  public:
-  // Opens the library by its file name; the error: "cannot load NAME: why".
-  static base::Result<SharedLibrary> Open(const char* file_name);
+  // Opens the library by its file name and looks each of `functions` up in
+  // it, in order, storing what it finds: the one way a library is loaded at
+  // run time. The error: "cannot load NAME: why", or "NAME: missing symbol
+  // SYMBOL" for the first function missing (those after it are not looked
+  // up). Keep the library while its functions are in use.
+  static base::Result<SharedLibrary> Load(const char* file_name, std::initializer_list<Symbol> functions);
   SharedLibrary(SharedLibrary&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   SharedLibrary& operator=(SharedLibrary&&) = delete;
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
   ~SharedLibrary();
 
-  // Looks each function up by name, in order, and stores it; stops at the
-  // first one missing, with the error "missing symbol NAME".
-  [[nodiscard]] base::Error Resolve(std::initializer_list<Symbol> functions) const;
-
  private:
   explicit SharedLibrary(void* handle) noexcept : handle_(handle) {}
+  // The first of `functions` that is missing, or nothing.
+  [[nodiscard]] const char* FirstMissing(std::initializer_list<Symbol> functions) const;
 
   void* handle_;
 };

@@ -2,30 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 namespace os {
 namespace {
 
 TEST(SharedLibrary, NamesTheLibraryThatCannotBeLoaded) {
-  const base::Result<SharedLibrary> missing = SharedLibrary::Open("libzelk-absent.so.0");
+  const char* (*version)() = nullptr;
+  const base::Result<SharedLibrary> missing = SharedLibrary::Load("libzelk-absent.so.0", {{"zlibVersion", version}});
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(missing.error().starts_with("cannot load libzelk-absent.so.0: ")) << missing.error();
+  EXPECT_EQ(version, nullptr);
 }
 
 TEST(SharedLibrary, ResolvesFunctionsInOrderAndNamesTheFirstMissing) {
-  const base::Result<SharedLibrary> zlib = SharedLibrary::Open("libz.so.1");
-  ASSERT_TRUE(zlib.ok()) << zlib.error();
   const char* (*version)() = nullptr;
-  EXPECT_EQ(zlib->Resolve({{"zlibVersion", version}}), std::nullopt);
+  const base::Result<SharedLibrary> zlib = SharedLibrary::Load("libz.so.1", {{"zlibVersion", version}});
+  ASSERT_TRUE(zlib.ok()) << zlib.error();
   ASSERT_NE(version, nullptr);
   EXPECT_NE(std::string(version()), "");
 
+  const char* (*again)() = nullptr;
   int (*absent)() = nullptr;
   int (*later)() = nullptr;
-  EXPECT_EQ(zlib->Resolve({{"zelk_absent", absent}, {"zelk_later", later}}), "missing symbol zelk_absent");
+  const base::Result<SharedLibrary> partial =
+      SharedLibrary::Load("libz.so.1", {{"zlibVersion", again}, {"zelk_absent", absent}, {"zelk_later", later}});
+  ASSERT_FALSE(partial.ok());
+  EXPECT_EQ(partial.error(), "libz.so.1: missing symbol zelk_absent");
+  EXPECT_EQ(again, version);
   EXPECT_EQ(absent, nullptr);
+  EXPECT_EQ(later, nullptr);
 }
 
 }  // namespace
