@@ -157,6 +157,7 @@ class Authority:
         self.pem_path = self.directory / f"{name}.pem"
         self.pem_path.write_bytes(self.cert.public_bytes(serialization.Encoding.PEM))
         self._contexts = {}
+        self.leaves = {}  # host: the leaf certificate made for it
         self._lock = threading.Lock()
 
     def context(self, host, alpn):
@@ -186,6 +187,7 @@ class Authority:
             .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
             .sign(self.key, hashes.SHA256())
         )
+        self.leaves[host] = cert
         stem = self.directory / f"{self.name}-leaf-{len(self._contexts)}"
         cert_path, key_path = stem.with_suffix(".crt"), stem.with_suffix(".key")
         cert_path.write_bytes(cert.public_bytes(serialization.Encoding.PEM))

@@ -13,7 +13,7 @@ import pytest
 
 from conftest import WRAPPER, ZELK
 from service import Answer, fatal_message, json_answer, redirect
-from trace_facts import TRACE_LINE, after, facts_of
+from trace_facts import REUSED_TIMING, TIMING, TRACE_LINE, after, expiry_of, facts_of, head_bytes, request_facts
 
 DETAILS = ("read", "details", "-p", "/1/2")
 BASE = "/leet/search"
@@ -246,13 +246,34 @@ def test_redirect_chain_gzip_and_404(zelk, service):
         "received: ", "timing: ")
     tls, certificate = found[11], found[12]
     assert re.fullmatch(r"tls: TLSv1\.[23], cipher \S+, ALPN http/1\.1", tls), tls
-    assert f"issuer CN = {service.ca.common_name};" in certificate and "expires " in certificate, certificate
+    host = origin.split("//")[1]
+    assert certificate == (f"certificate: subject CN = {host}; issuer CN = {service.ca.common_name}; "
+                           f"expires {expiry_of(service.ca.leaves[host])}")
+    assert found[-3] == (f"certificate: subject CN = 127.0.0.1; issuer CN = {service.ca.common_name}; "
+                         f"expires {expiry_of(service.ca.leaves['127.0.0.1'])}")
     received = found[-2]
     assert re.fullmatch(r"received: \d+ head bytes, %d content bytes, %d after decoding"
                         % (len(gzip.compress(content)), len(content)), received), received
-    assert re.fullmatch(r"timing: lookup \d+\.\d{3}ms, connect \d+\.\d{3}ms, handshake \d+\.\d{3}ms, "
-                        r"first byte \d+\.\d{3}ms, total \d+\.\d{3}ms", found[-1]), found[-1]
+    assert TIMING.fullmatch(found[-1]), found[-1]
     assert not any(f.startswith("failed") for f in facts)
+    # The reused connection: exactly these facts, no TLS session or certificate told again.
+    second = request_facts(facts, 2)
+    assert REUSED_TIMING.fullmatch(second[-2]), second[-2]
+    assert second[:-2] + second[-1:] == [
+        f"request 2: GET {origin}{BASE}/meta/9/9",
+        f"route: through proxy {service.proxy_url} from HTTPS_PROXY",
+        f"> GET {BASE}/meta/9/9 HTTP/1.1",
+        f"> Host: {host}",
+        "> User-Agent: ZELK-CLI/0.1.1 linux/arm",
+        f"> Referer: {origin}{BASE}/meta/1/2",
+        "> Accept-Encoding: gzip",
+        "< HTTP/1.1 302 Status",
+        f"< Location: {service.https_base}/direct",
+        "< Content-Length: 5",
+        f"connection: 127.0.0.1 port {proxy_port} (reused)",
+        f"received: {head_bytes(second)} head bytes, 5 content bytes, 0 after decoding",
+        f"redirect: to {service.https_base}/direct",
+    ]
 
 
 def test_failure_is_the_last_fact(zelk, service):

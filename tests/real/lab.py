@@ -84,6 +84,7 @@ class Authority:
                                critical=False)
                 .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
                 .sign(key, hashes.SHA256()))
+        self.leaf = leaf
         pem = serialization.Encoding.PEM
         self.ca_file = directory / "ca.pem"
         self.cert_file = directory / "server.crt"
