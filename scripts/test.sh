@@ -114,7 +114,8 @@ if wants bench; then
   ZELK_BENCH_ROUNDS=1 bench/json/run.sh 1
   ZELK_BENCH_RUNS=3 bench/startup.sh
   /usr/bin/python3 bench/http/bench.py --size-mib 1 --runs 1 --small-runs 1 --answer-mib 1
-  note "bench: bench/json/run.sh, bench/startup.sh and bench/http/bench.py ran at a tiny size"
+  /usr/bin/python3 bench/config.py --scale 0.1 --runs 1
+  note "bench: bench/json/run.sh, bench/startup.sh, bench/http/bench.py and bench/config.py ran at a tiny size"
 fi
 
 if wants real; then

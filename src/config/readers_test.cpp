@@ -477,5 +477,44 @@ TEST(Readers, YamlAliasBombIsShared) {
   EXPECT_EQ(Lookup(*result, "j"), "");
 }
 
+// `base`, a mapping of `keys` members, merged into `merges` mappings, the
+// text padded with a comment of `padding` bytes.
+std::string MergedManyTimes(int keys, int merges, std::size_t padding = 0) {
+  std::string text = "remote-path: /242855/1\nbase: &b {";
+  for (int i = 0; i < keys; ++i) text += (i ? ", k" : "k") + std::to_string(i) + ": " + std::to_string(i);
+  text += "}\n";
+  for (int i = 0; i < merges; ++i) text += "m" + std::to_string(i) + ": {<<: *b}\n";
+  if (padding > 0) text += "#" + std::string(padding - 1, 'x') + "\n";
+  return text;
+}
+
+// Each merge copies the merged members: the copies may cost about eight bytes
+// per byte of text beyond a floor, and a text that merges more is dropped.
+TEST(Readers, YamlMergesCostInProportionToTheText) {
+  const Case cases[] = {
+      {"yaml", MergedManyTimes(100, 100), "/242855/1"},
+      {"yaml", MergedManyTimes(100, 100), "42", "m99.k42"},
+      // 250,000 members copied from 12 KB of text.
+      {"yaml", MergedManyTimes(500, 500), kFails},
+      // The same from a text of 3 MiB.
+      {"yaml", MergedManyTimes(500, 500, std::size_t{3} << 20), "/242855/1"},
+      {"yaml", MergedManyTimes(500, 500, std::size_t{3} << 20), "7", "m499.k7"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// Merging empty mappings copies nothing, but takes time: each counts.
+TEST(Readers, YamlMergesOfEmptyMappingsCount) {
+  std::string empties = "remote-path: /242855/1\ne: &e [{}";
+  for (int i = 1; i < 1000; ++i) empties += ", {}";
+  empties += "]\n";
+  std::string few = empties;
+  for (int i = 0; i < 1000; ++i) empties += "m" + std::to_string(i) + ": {<<: *e}\n";
+  for (int i = 0; i < 10; ++i) few += "m" + std::to_string(i) + ": {<<: *e}\n";
+  Check({"yaml", empties, kFails});
+  Check({"yaml", few, "/242855/1"});
+  Check({"yaml", few, "", "m9"});
+}
+
 }  // namespace
 }  // namespace config

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,8 +125,29 @@ struct Anchored {
   std::size_t height = 0;           // levels of lists and maps; 0 for a scalar
 };
 
+// Merging copies the merged members into each mapping that merges them, so
+// a few short lines can merge a large mapping many times over. What the
+// copies of one text may cost is bounded by its length: about what a member
+// takes in a map, and its key, for each merged member (copied or not, so the
+// time is bounded as well), a little for each mapping merged, and at most
+// kMergeBytesPerTextByte times the text's length, plus a floor that ordinary
+// files never reach.
+constexpr std::size_t kMergedMemberCost = 96;
+constexpr std::size_t kMergedMappingCost = 16;
+constexpr std::size_t kMergeBytesPerTextByte = 8;
+constexpr std::size_t kMergeBytesFloor = std::size_t{4} << 20;
+
+// What merging may spend for a text of `text_size` bytes.
+std::size_t MergeBudget(std::size_t text_size) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  if (text_size > (kMax - kMergeBytesFloor) / kMergeBytesPerTextByte) return kMax;
+  return kMergeBytesFloor + kMergeBytesPerTextByte * text_size;
+}
+
 class Builder {
  public:
+  explicit Builder(std::size_t text_size) : merge_budget_(MergeBudget(text_size)) {}
+
   // Starts a sequence or mapping; false when nested too deeply.
   bool Open(bool is_map, const yaml_char_t* anchor) {
     if (stack_.size() >= kMaxDepth) return Fail("yaml: nesting too deep");
@@ -152,7 +174,10 @@ class Builder {
     if (frame.is_map && frame.key) return Fail("yaml: mapping key without value");
     // Keys written in the mapping win over merged ones, earlier merges over later.
     for (const Value& merged : frame.merges) {
-      for (const auto& [key, value] : *merged.AsMap()) frame.members.emplace(key, value);
+      for (const auto& [key, value] : *merged.AsMap()) {
+        if (!Charge(kMergedMemberCost + key.size())) return false;
+        frame.members.emplace(key, value);
+      }
     }
     Value node = frame.is_map ? Value::MapOf(std::move(frame.members)) : Value::ListOf(std::move(frame.items));
     if (!frame.anchor.empty()) anchors_[frame.anchor] = Anchored{node, std::nullopt, frame.height};
@@ -228,6 +253,7 @@ class Builder {
   // `height` levels, whose members the mapping of `frame` receives on Close.
   bool Merge(Frame& frame, const Value& node, std::size_t height) {
     if (node.AsMap()) {
+      if (!Charge(kMergedMappingCost)) return false;
       frame.merges.push_back(node);
       frame.height = std::max(frame.height, height);
       return true;
@@ -236,6 +262,7 @@ class Builder {
     if (!list) return Fail("yaml: a merge key takes a mapping or a list of mappings");
     for (const Value& item : *list) {
       if (!item.AsMap()) return Fail("yaml: a merge key takes a mapping or a list of mappings");
+      if (!Charge(kMergedMappingCost)) return false;
       frame.merges.push_back(item);
     }
     frame.height = std::max(frame.height, height - 1);
@@ -243,6 +270,13 @@ class Builder {
   }
 
   void Forget(const std::string& anchor) { anchors_.erase(anchor); }
+
+  // Takes `cost` from what merging may still spend; false past the budget.
+  bool Charge(std::size_t cost) {
+    if (cost > merge_budget_) return Fail("yaml: merge keys copy more than the text allows");
+    merge_budget_ -= cost;
+    return true;
+  }
 
   bool Fail(std::string message) {
     error_ = std::move(message);
@@ -254,6 +288,7 @@ class Builder {
   Value::Map root_;
   bool done_ = false;
   std::string error_;
+  std::size_t merge_budget_;  // bytes that merging may still spend
 };
 
 // Reads the events after the first document to the end of the stream: later
@@ -283,7 +318,7 @@ ReadResult ReadYaml(std::string_view text) {
   if (!yaml.ok()) return ReadFailure("yaml: " + yaml.error());
   Parser parser(*yaml, text);
   if (!parser.ok()) return ReadFailure("yaml: cannot start the parser");
-  Builder builder;
+  Builder builder(text.size());
   Event event;
   for (;;) {
     if (!event.Next(parser)) return ReadFailure(parser.Problem());

@@ -17,6 +17,11 @@
 // - An alias shares the anchored node; nothing is copied, so a document of
 //   nested aliases costs memory in proportion to its text. An alias of an
 //   unknown anchor, or of a node still being read, is an error.
+// - Merging copies the merged members into the mapping that merges them;
+//   what the copies may cost is bounded by the length of the text (about
+//   eight bytes of copies per byte of text, beyond a floor of 4 MiB that
+//   ordinary files never reach), and a text that merges more is an error.
+//   So merges too cost memory and time in proportion to the text.
 // - Building uses an explicit stack; nesting deeper than kMaxDepth, counted
 //   through aliases (an alias nests its whole node where it stands), is an
 //   error.

@@ -261,6 +261,9 @@ HOSTILE = [
     ("x.env", bytes(range(256)) * 64),
     ("x.ini", bytes(range(256)) * 64),
     ("x.json", ""),
+    # 3,000 merges of one mapping of 3,000 members: 84 KB whose copies would take 850 MB.
+    (".zelk.yaml", "remote-path: /1/2\nbase: &b {" + ", ".join(f"k{i}: {i}" for i in range(3000)) + "}\n"
+     + "".join(f"m{n}: {{<<: *b}}\n" for n in range(3000))),
     # Each alias nests the one before it: 300,000 levels through 5,000 short lines.
     (".zelk.yaml", "remote-path: /1/2\na0: &a0 []\n"
      + "".join(f"a{i}: &a{i} {brackets(60, f'*a{i - 1}')}\n" for i in range(1, 5000))),
