@@ -303,6 +303,15 @@ DEEP_FILES = {
     "yaml-lists": ("yaml", lambda n: f"remote-path: /1/2\na: {brackets(n - 1)}\n"),
     "yaml-maps": ("yaml", yaml_block_maps),
     "yaml-alias": ("yaml", lambda n: f"a: &x {brackets(n - 2)}\nremote-path: /1/2\nb: [*x]\n"),
+    # A mapping x of n - 2 levels (n - 1 where it stands) gives its members to a mapping of
+    # the third level, or to m, which an alias then places at the third level.
+    "yaml-merge": ("yaml", lambda n: f"a: &x {{b: {brackets(n - 3)}}}\nremote-path: /1/2\nc: {{d: {{<<: *x}}}}\n"),
+    "yaml-merge-list": ("yaml",
+                        lambda n: f"a: &x {{b: {brackets(n - 3)}}}\nremote-path: /1/2\nc: {{d: {{<<: [*x]}}}}\n"),
+    "yaml-merged-alias": ("yaml",
+                          lambda n: f"a: &x {{b: {brackets(n - 3)}}}\nm: &m {{<<: *x}}\nremote-path: /1/2\nc: [*m]\n"),
+    "yaml-merged-list-alias": (
+        "yaml", lambda n: f"a: &x {{b: {brackets(n - 3)}}}\nm: &m {{<<: [*x]}}\nremote-path: /1/2\nc: [*m]\n"),
     "json-arrays": ("json", lambda n: f'{{"remote-path": "/1/2", "a": {brackets(n - 1)}}}'),
     "json-objects": ("json", lambda n: '{"remote-path": "/1/2", ' + '"a": {' * (n - 1) + "}" * n),
     "toml-arrays": ("toml", lambda n: f'remote-path = "/1/2"\na = {brackets(n - 1)}\n'),
