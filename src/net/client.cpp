@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -455,7 +454,7 @@ struct HopResult {
 };
 
 HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const Request& request,
-                     const std::optional<std::string>& referer, ResponseSink& sink, const EnvLookup& env,
+                     const std::optional<std::string>& referer, ResponseSink& sink, const os::EnvLookup& env,
                      char* errorBuffer, TlsCloseWatch& closeWatch) {
   Observer* observer = request.observer;
   HopResult result;
@@ -568,11 +567,7 @@ std::optional<Failure> Over(ResponseSink& sink, std::optional<Failure> failure) 
 
 }  // namespace
 
-EnvLookup ProcessEnvironment() {
-  return [](const char* name) -> const char* { return std::getenv(name); };
-}
-
-std::optional<Failure> Get(const Request& request, ResponseSink& sink, const EnvLookup& env) {
+std::optional<Failure> Get(const Request& request, ResponseSink& sink, const os::EnvLookup& env) {
   base::Result<Url> parsed = ParseUrl(request.url);
   if (!parsed.ok())
     return Over(sink, Failure{Stage::kSetup, "parse " + Quote(RedactPasswords(request.url)) + ": " + parsed.error()});

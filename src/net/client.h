@@ -74,10 +74,8 @@ struct Failure {
   std::string message;
 };
 
-// The process environment.
-EnvLookup ProcessEnvironment();
-
 // Fetches request.url and hands the final answer to the sink; nothing on success.
-std::optional<Failure> Get(const Request& request, ResponseSink& sink, const EnvLookup& env = ProcessEnvironment());
+std::optional<Failure> Get(const Request& request, ResponseSink& sink,
+                           const os::EnvLookup& env = os::ProcessEnvironment());
 
 }  // namespace net

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "testing/fake_environment.h"
+
 namespace net {
 namespace {
 
@@ -34,12 +36,7 @@ class CountingSink : public ResponseSink {
   std::string content;
 };
 
-EnvLookup Environment(std::map<std::string, std::string> values = {}) {
-  return [values = std::move(values)](const char* name) -> const char* {
-    auto it = values.find(name);
-    return it == values.end() ? nullptr : it->second.c_str();
-  };
-}
+using testing_support::FakeEnvironment;
 
 // A plain HTTP server on a loopback port that answers each request with the
 // next scripted bytes, keeping the connection open unless an answer says
@@ -225,7 +222,7 @@ TEST(Get, FailuresNameTheStageAndEveryRequestEndsOnce) {
     SCOPED_TRACE(c.name);
     LoopbackServer server(c.answers);
     CountingSink sink;
-    auto failure = Get(Request{WithServer(c.url, server), {}}, sink, Environment(c.env));
+    auto failure = Get(Request{WithServer(c.url, server), {}}, sink, FakeEnvironment(c.env).Lookup());
     EXPECT_EQ(sink.ends, 1);
     if (!c.stage) {
       EXPECT_FALSE(failure) << failure->message;
@@ -246,7 +243,7 @@ TEST(Get, FailuresNameTheStageAndEveryRequestEndsOnce) {
 TEST(Get, RedirectHopsKeepTheConnectionWhenTheirContentIsShort) {
   LoopbackServer server({Redirect("/b"), Redirect("/c", std::string(2000, 'm')), Ok("done")});
   CountingSink sink;
-  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, Environment()));
+  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, FakeEnvironment().Lookup()));
   EXPECT_EQ(sink.content, "done");
   EXPECT_EQ(server.requests(), 3);
   EXPECT_EQ(server.connections(), 1);
@@ -257,7 +254,7 @@ TEST(Get, LongOrEndlessRedirectContentIsDroppedWithItsConnection) {
   for (int chunk = 0; chunk < 200; ++chunk) endless += "400\r\n" + std::string(1024, 'e') + "\r\n";
   LoopbackServer server({Redirect("/b", std::string(1 << 20, 'l')), endless, Ok("done")});
   CountingSink sink;
-  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, Environment()));
+  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, FakeEnvironment().Lookup()));
   EXPECT_EQ(sink.content, "done");
   EXPECT_EQ(server.connections(), 3);
 }
@@ -266,7 +263,7 @@ TEST(Get, RedirectContentThatStallsIsGivenUp) {
   // Announces more than it sends and keeps the connection open.
   LoopbackServer server({"HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 100\r\n\r\nonly this", Ok("done")});
   CountingSink sink;
-  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, Environment()));
+  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, FakeEnvironment().Lookup()));
   EXPECT_EQ(sink.content, "done");
   EXPECT_EQ(server.connections(), 2);
 }
@@ -275,7 +272,7 @@ TEST(Get, AFoldedLineOfBlanksDoesNotEndTheHead) {
   LoopbackServer server({"HTTP/1.1 302 Found\r\nX-A: 1\r\n \r\nLocation: /b\r\nContent-Length: 0\r\n\r\n",
                          Ok("done", "X-A: 1\r\n\t\r\nX-B: 2\r\n")});
   CountingSink sink;
-  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, Environment()));
+  EXPECT_FALSE(Get(Request{server.Origin() + "/a", {}}, sink, FakeEnvironment().Lookup()));
   EXPECT_EQ(sink.content, "done");
   EXPECT_EQ(server.requests(), 2);
 }
@@ -306,7 +303,7 @@ TEST(Get, AnObserverSeesRoutesHeadLinesAndFigures) {
   CountingSink sink;
   RecordingObserver observer;
   Request request{server.Origin() + "/a", {{"User-Agent", "agent/1"}}, &observer};
-  ASSERT_EQ(Get(request, sink, Environment({{"HTTPS_PROXY", "http://proxy.invalid:1"}})), std::nullopt);
+  ASSERT_EQ(Get(request, sink, FakeEnvironment{{"HTTPS_PROXY", "http://proxy.invalid:1"}}.Lookup()), std::nullopt);
   EXPECT_EQ(sink.content, "done");
   const std::string host = "Host: 127.0.0.1:" + server.Origin().substr(server.Origin().rfind(':') + 1);
   const std::string loopback = std::to_string(static_cast<int>(ProxyReason::kLoopback));

@@ -53,7 +53,7 @@ bool InRange(const IpAddress& ip, const IpAddress& network, int prefixBits) {
 }
 
 // The first of the two variables that is set and not empty; `name` tells which.
-std::string FirstSet(const EnvLookup& env, const char* upper, const char* lower, const char** name = nullptr) {
+std::string FirstSet(const os::EnvLookup& env, const char* upper, const char* lower, const char** name = nullptr) {
   for (const char* candidate : {upper, lower}) {
     const char* value = env(candidate);
     if (value != nullptr && *value != '\0') {
@@ -196,7 +196,7 @@ std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view 
   return std::nullopt;
 }
 
-base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const EnvLookup& env) {
+base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const os::EnvLookup& env) {
   ProxyChoice direct;
   if (IsLoopbackHost(target.Hostname())) {
     direct.reason = ProxyReason::kLoopback;

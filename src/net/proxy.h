@@ -5,18 +5,15 @@
 // and loopback always direct.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "net/url.h"
+#include "os/environment.h"
 
 namespace net {
-
-// Reads one environment variable; nullptr when unset.
-using EnvLookup = std::function<const char*(const char*)>;
 
 // Why a request goes the way it does.
 enum class ProxyReason {
@@ -45,7 +42,7 @@ struct ProxyRefusal {
 };
 
 // The proxy for a request to `target`, chosen by the variables `env` reads.
-base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const EnvLookup& env);
+base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const os::EnvLookup& env);
 
 // True when a NO_PROXY list sends a request to `host` and `port` directly.
 // Entries: "*", host names (with or without a leading "." or "*."), IP

@@ -2,32 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
+
+#include "testing/fake_environment.h"
 
 namespace net {
 namespace {
 
-class Environment {
- public:
-  Environment(std::initializer_list<std::pair<const std::string, std::string>> values) : values_(values) {}
-  EnvLookup Lookup() const {
-    return [this](const char* name) -> const char* {
-      auto it = values_.find(name);
-      return it == values_.end() ? nullptr : it->second.c_str();
-    };
-  }
-
- private:
-  std::map<std::string, std::string> values_;
-};
+using testing_support::FakeEnvironment;
 
 Url Parse(const char* text) { return *ParseUrl(text); }
 
 TEST(ChooseProxy, PrefersUpperCaseUnlessEmptyAndTellsWhy) {
   using enum ProxyReason;
   struct Case {
-    Environment env;
+    FakeEnvironment env;
     const char* target;
     const char* expected;
     ProxyReason reason;
@@ -82,7 +71,7 @@ TEST(ChooseProxy, PrefersUpperCaseUnlessEmptyAndTellsWhy) {
 TEST(ChooseProxy, RefusesHttpProxyUnderCgi) {
   for (const char* method : {"GET", "", "POST"}) {
     for (const char* proxy : {"HTTP_PROXY", "http_proxy"}) {
-      Environment env{{proxy, "http://evil:1"}, {"REQUEST_METHOD", method}};
+      FakeEnvironment env{{proxy, "http://evil:1"}, {"REQUEST_METHOD", method}};
       const auto refused = ChooseProxy(Parse("http://svc/x"), env.Lookup());
       ASSERT_FALSE(refused.ok()) << proxy << " with REQUEST_METHOD=" << method;
       EXPECT_EQ(refused.error().cause, "refusing to use HTTP_PROXY value in CGI environment");
@@ -93,14 +82,14 @@ TEST(ChooseProxy, RefusesHttpProxyUnderCgi) {
     }
   }
   // Without a proxy for http addresses there is nothing to refuse.
-  Environment direct{{"REQUEST_METHOD", ""}, {"HTTPS_PROXY", "http://p:1"}};
+  FakeEnvironment direct{{"REQUEST_METHOD", ""}, {"HTTPS_PROXY", "http://p:1"}};
   const auto choice = ChooseProxy(Parse("http://svc/x"), direct.Lookup());
   ASSERT_TRUE(choice.ok());
   EXPECT_EQ(choice->reason, ProxyReason::kNoVariable);
 }
 
 TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
-  Environment env{{"HTTPS_PROXY", "http://us%40er:s3cr%3At@p:8080"}};
+  FakeEnvironment env{{"HTTPS_PROXY", "http://us%40er:s3cr%3At@p:8080"}};
   const auto chosen = ChooseProxy(Parse("https://svc/"), env.Lookup());
   ASSERT_TRUE(chosen.ok());
   const ProxyChoice& choice = *chosen;
@@ -111,7 +100,7 @@ TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
 
   for (const char* bad : {"ftp://user:s3cret@p:21", "http://user:s3cret@p:x/", "http://user:s3cret%00b@p:1",
                           "http://us%00er:s3cret@p:1"}) {
-    Environment badEnv{{"HTTPS_PROXY", bad}};
+    FakeEnvironment badEnv{{"HTTPS_PROXY", bad}};
     const auto refused = ChooseProxy(Parse("https://svc/"), badEnv.Lookup());
     ASSERT_FALSE(refused.ok()) << bad;
     EXPECT_NE(refused.error().cause, "") << bad;
@@ -147,7 +136,7 @@ TEST(ChooseProxy, DecodesEscapesAnywhereInTheCredentials) {
     for (const std::string prefix : {"http://", ""}) {
       std::string value = prefix + c.userinfo + "@p:3128";
       SCOPED_TRACE(value);
-      Environment env{{"HTTPS_PROXY", value}};
+      FakeEnvironment env{{"HTTPS_PROXY", value}};
       const auto chosen = ChooseProxy(Parse("https://svc/"), env.Lookup());
       if (c.password == nullptr) {
         ASSERT_FALSE(chosen.ok());

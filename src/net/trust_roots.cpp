@@ -101,7 +101,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && os::SameRegularFile(a.c_str(), b.c_str());
 }
 
-std::string_view Variable(const EnvLookup& env, const char* name) {
+std::string_view Variable(const os::EnvLookup& env, const char* name) {
   const char* value = env(name);
   return value != nullptr ? value : "";
 }
@@ -155,7 +155,7 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
   }
 }
 
-TrustRoots TrustRootsFromEnvironment(const EnvLookup& env, const DefaultRoots& defaults) noexcept {
+TrustRoots TrustRootsFromEnvironment(const os::EnvLookup& env, const DefaultRoots& defaults) noexcept {
   TrustRoots roots;
   const std::string_view file = Variable(env, "SSL_CERT_FILE");
   const std::string_view dirs = Variable(env, "SSL_CERT_DIR");

@@ -51,7 +51,7 @@ struct DefaultRoots {
 };
 
 // The roots the environment asks for, given the library's defaults.
-TrustRoots TrustRootsFromEnvironment(const EnvLookup& env, const DefaultRoots& defaults) noexcept;
+TrustRoots TrustRootsFromEnvironment(const os::EnvLookup& env, const DefaultRoots& defaults) noexcept;
 
 // Whether every certificate in the PEM file `bundle` is also in a hash-named
 // file of `directory`; false when either cannot be read within bounds.

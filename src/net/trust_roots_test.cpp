@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "testing/fake_environment.h"
 #include "testing/scratch_dir.h"
 
 namespace net {
@@ -23,12 +24,7 @@ class TrustRootsTest : public ::testing::Test {
 
   std::string Write(const fs::path& name, const std::string& content) { return scratch_.Write(name, content); }
   TrustRoots Roots(std::map<std::string, std::string> values, const DefaultRoots& defaults = {}) {
-    return TrustRootsFromEnvironment(
-        [&values](const char* name) -> const char* {
-          auto it = values.find(name);
-          return it == values.end() ? nullptr : it->second.c_str();
-        },
-        defaults);
+    return TrustRootsFromEnvironment(testing_support::FakeEnvironment(std::move(values)).Lookup(), defaults);
   }
 
   testing_support::ScratchDir scratch_{"roots"};
