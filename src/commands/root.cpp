@@ -1,11 +1,10 @@
 #include "commands/root.h"
 
-#include <cstdlib>
-
 #include "helpers/request_policy.h"
 #include "helpers/settings.h"
 #include "helpers/trace.h"
 #include "models/agent.h"
+#include "os/environment.h"
 #include "os/exit.h"
 
 namespace commands {
@@ -17,13 +16,14 @@ cli::Command rootCmd{"zelk", "zelk: An Ulvenor CLI application",
                      "zelk: An Ulvenor CLI application supporting cross-platform CI/CD tooling"};
 
 void initConfig() {
-  helpers::StartTrace();
-  helpers::StartRequestPolicy();
+  const os::EnvLookup env = os::ProcessEnvironment();
+  helpers::StartTrace(env);
+  helpers::StartRequestPolicy(env);
   config::Registry& settings = helpers::Settings();
   if (!cfgFile.empty()) {
     settings.SetConfigFile(cfgFile);
   } else {
-    const char* home = std::getenv("HOME");
+    const char* home = env("HOME");
     if (home == nullptr || *home == '\0') {
       cli::StandardOutput().err("Error: $HOME is not defined\n");
       os::Exit(1);

@@ -1,6 +1,5 @@
 #include "config/path.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "os/working_directory.h"
@@ -12,8 +11,8 @@ bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string Getenv(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
+std::string Getenv(const os::EnvLookup& env, std::string_view name) {
+  const char* value = env(std::string(name).c_str());
   return value ? value : "";
 }
 
@@ -24,7 +23,7 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-std::string ExpandEnv(std::string_view path) {
+std::string ExpandEnv(std::string_view path, const os::EnvLookup& env) {
   std::string out;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] != '$' || i + 1 == path.size()) {
@@ -40,7 +39,7 @@ std::string ExpandEnv(std::string_view path) {
         out += path[i];
         continue;
       }
-      out += Getenv(name);
+      out += Getenv(env, name);
       i = close;
       continue;
     }
@@ -50,7 +49,7 @@ std::string ExpandEnv(std::string_view path) {
       out += path[i];
       continue;
     }
-    out += Getenv(path.substr(i + 1, end - i - 1));
+    out += Getenv(env, path.substr(i + 1, end - i - 1));
     i = end - 1;
   }
   return out;
@@ -85,8 +84,8 @@ std::string CleanPath(std::string_view path) {
   return out;
 }
 
-std::string NormalizeDirectory(std::string_view path) {
-  std::string expanded = ExpandEnv(path);
+std::string NormalizeDirectory(std::string_view path, const os::EnvLookup& env) {
+  std::string expanded = ExpandEnv(path, env);
   if (expanded.empty() || expanded.front() != '/') expanded = CurrentDirectory() + "/" + expanded;
   return CleanPath(expanded);
 }

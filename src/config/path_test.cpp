@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -6,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/path.h"
+#include "testing/fake_environment.h"
 
 namespace config {
 namespace {
@@ -26,8 +26,7 @@ TEST(CleanPath, Lexical) {
 }
 
 TEST(ExpandEnv, Variables) {
-  ::setenv("ZELK_PATH_TEST", "/srv/x", 1);
-  ::unsetenv("ZELK_PATH_UNSET");
+  const testing_support::FakeEnvironment env{{"ZELK_PATH_TEST", "/srv/x"}};
   const std::pair<const char*, const char*> cases[] = {
       {"$ZELK_PATH_TEST/a", "/srv/x/a"},
       {"${ZELK_PATH_TEST}b", "/srv/xb"},
@@ -37,15 +36,15 @@ TEST(ExpandEnv, Variables) {
       {"/a/${open", "/a/${open"},
       {"/a/${}", "/a/${}"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(ExpandEnv(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(ExpandEnv(in, env.Lookup()), out) << in;
 }
 
 TEST(NormalizeDirectory, AbsoluteAndClean) {
-  ::setenv("ZELK_PATH_TEST", "/srv/x", 1);
-  EXPECT_EQ(NormalizeDirectory("$ZELK_PATH_TEST//y/../z/"), "/srv/x/z");
+  const testing_support::FakeEnvironment env{{"ZELK_PATH_TEST", "/srv/x"}};
+  EXPECT_EQ(NormalizeDirectory("$ZELK_PATH_TEST//y/../z/", env.Lookup()), "/srv/x/z");
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(NormalizeDirectory("sub/./dir"), CleanPath(std::string(cwd) + "/sub/dir"));
+  EXPECT_EQ(NormalizeDirectory("sub/./dir", env.Lookup()), CleanPath(std::string(cwd) + "/sub/dir"));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -58,7 +57,7 @@ void Registry::SetConfigFile(std::string_view path) {
 
 void Registry::AddConfigPath(std::string_view directory) {
   if (directory.empty()) return;
-  std::string normalized = NormalizeDirectory(directory);
+  std::string normalized = NormalizeDirectory(directory, env_);
   if (std::find(config_paths_.begin(), config_paths_.end(), normalized) == config_paths_.end()) {
     config_paths_.push_back(std::move(normalized));
   }
@@ -141,7 +140,7 @@ Resolved Registry::Resolve(std::string_view key) const {
   const FlagView* flag = bound == flags_.end() ? nullptr : &bound->second;
   if (flag && *flag->set) return {*flag->value, Source::kFlag};
   if (automatic_env_) {
-    const char* value = std::getenv(text::UpperAscii(lower).c_str());
+    const char* value = env_(text::UpperAscii(lower).c_str());
     if (value && *value) return {value, Source::kEnvironment};
   }
   if (const Value* value = FindFileValue(lower)) {

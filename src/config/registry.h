@@ -9,7 +9,9 @@
 //   the binding.
 // - With the environment lookup on, the variable named by the key in upper
 //   case (hyphens and dots kept) answers when set and not empty; it is read
-//   anew at every lookup.
+//   anew at every lookup. Variables are read through the registry's
+//   EnvLookup, the process environment unless SetEnvironment gave another;
+//   search directories expand theirs through it too.
 // - File values answer at the top level, or through a dotted path into
 //   nested maps; null counts as absent; other values answer in the text form
 //   of ToText.
@@ -22,10 +24,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
 #include "config/value.h"
+#include "os/environment.h"
 
 namespace config {
 
@@ -59,6 +63,8 @@ class Registry {
   void SetConfigName(std::string_view name);
   // Switches the environment lookup on.
   void AutomaticEnv();
+  // Reads variables through `env` from now on.
+  void SetEnvironment(os::EnvLookup env) { env_ = std::move(env); }
 
   // Chooses, reads and parses the configuration file; the error, or nullopt.
   [[nodiscard]] base::Error ReadInConfig();
@@ -87,6 +93,7 @@ class Registry {
   const Value* FindFileValue(std::string_view key) const;
 
   std::map<std::string, FlagView, std::less<>> flags_;
+  os::EnvLookup env_ = os::ProcessEnvironment();
   bool automatic_env_ = false;
   std::string config_file_;
   std::vector<std::string> config_paths_;

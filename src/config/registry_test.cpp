@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "config/formats.h"
+#include "testing/fake_environment.h"
 #include "testing/scratch_dir.h"
 
 namespace config {
@@ -17,19 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory per test, and a clean REMOTE-PATH variable.
+// A fresh directory and an empty environment per test.
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::unsetenv("REMOTE-PATH");
-    ::unsetenv("REMOTE_PATH");
-  }
-  void TearDown() override { ::unsetenv("REMOTE-PATH"); }
-
   std::string Write(const std::string& name, const std::string& content) { return scratch_.Write(name, content); }
 
   // Sets the registry up as the program's start-up does when it searches.
   void Search(Registry& registry) {
+    registry.SetEnvironment(env_.Lookup());
     registry.AddConfigPath(dir_.string());
     registry.SetConfigType("yaml");
     registry.SetConfigName(".zelk");
@@ -45,6 +41,7 @@ class RegistryTest : public ::testing::Test {
 
   testing_support::ScratchDir scratch_{"registry"};
   const fs::path& dir_ = scratch_.path();
+  testing_support::FakeEnvironment env_;
 };
 
 TEST_F(RegistryTest, PrecedenceFlagEnvironmentFileDefault) {
@@ -59,12 +56,12 @@ TEST_F(RegistryTest, PrecedenceFlagEnvironmentFileDefault) {
   auto source = [&] { return registry.Resolve("remote-path").source; };
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/1");  // the file
   EXPECT_EQ(source(), Source::kFile);
-  ::setenv("REMOTE-PATH", "/242855/2", 1);
+  env_.Set("REMOTE-PATH", "/242855/2");
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/2");  // the environment, read anew
   EXPECT_EQ(source(), Source::kEnvironment);
-  ::setenv("REMOTE-PATH", "", 1);
+  env_.Set("REMOTE-PATH", "");
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/1");  // empty counts as absent
-  ::setenv("REMOTE-PATH", "/242855/2", 1);
+  env_.Set("REMOTE-PATH", "/242855/2");
   flag.value = "/242855/1/0";
   flag.changed = true;
   EXPECT_EQ(registry.GetString("remote-path"), "/242855/1/0");  // the live flag wins
@@ -78,6 +75,7 @@ TEST_F(RegistryTest, DefaultsWithoutFileOrEnvironment) {
   TextFlag flag;
   flag.default_value = ".";
   Registry registry;
+  registry.SetEnvironment(env_.Lookup());
   registry.AutomaticEnv();
   EXPECT_EQ(registry.GetString("local-path"), "");
   EXPECT_EQ(registry.Resolve("local-path").source, Source::kNone);
@@ -91,14 +89,14 @@ TEST_F(RegistryTest, DefaultsWithoutFileOrEnvironment) {
 
 TEST_F(RegistryTest, EnvironmentNeedsAutomaticEnvAndTheExactName) {
   Registry registry;
-  ::setenv("REMOTE-PATH", "/1/2", 1);
+  registry.SetEnvironment(env_.Lookup());
+  env_.Set("REMOTE-PATH", "/1/2");
   EXPECT_EQ(registry.GetString("remote-path"), "");
   registry.AutomaticEnv();
   EXPECT_EQ(registry.GetString("Remote-Path"), "/1/2");
-  ::unsetenv("REMOTE-PATH");
-  ::setenv("REMOTE_PATH", "/1/2", 1);
+  env_.Unset("REMOTE-PATH");
+  env_.Set("REMOTE_PATH", "/1/2");
   EXPECT_EQ(registry.GetString("remote-path"), "");
-  ::unsetenv("REMOTE_PATH");
 }
 
 TEST_F(RegistryTest, FileValueKinds) {

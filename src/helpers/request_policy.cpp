@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <string>
 
 #include "helpers/trace.h"
@@ -26,8 +25,8 @@ RequestPolicy& State() {
 }
 
 // The variable's value; nothing when it is unset.
-std::optional<std::string_view> Variable(std::string_view name) {
-  const char* value = std::getenv(name.data());
+std::optional<std::string_view> Variable(const os::EnvLookup& env, std::string_view name) {
+  const char* value = env(name.data());
   if (value == nullptr) return std::nullopt;
   return std::string_view(value);
 }
@@ -60,13 +59,13 @@ base::Result<std::optional<std::chrono::seconds>> ParseReadTimeout(std::string_v
   return std::optional<std::chrono::seconds>(seconds);
 }
 
-void StartRequestPolicy() {
+void StartRequestPolicy(const os::EnvLookup& env) {
   static bool started = false;
   if (started) return;
   started = true;
   RequestPolicy& policy = State();
   Trace* trace = ActiveTrace();
-  if (std::optional<std::string_view> value = Variable(kCheckStatus)) {
+  if (std::optional<std::string_view> value = Variable(env, kCheckStatus)) {
     base::Result<bool> check = ParseCheckStatus(*value);
     if (!check.ok()) {
       Refuse(kCheckStatus, *value, check.error());
@@ -75,7 +74,7 @@ void StartRequestPolicy() {
       if (trace != nullptr) trace->Fact("status check: on (ZELK_CHECK_STATUS): a final status of 400 or more fails");
     }
   }
-  if (std::optional<std::string_view> value = Variable(kReadTimeout)) {
+  if (std::optional<std::string_view> value = Variable(env, kReadTimeout)) {
     base::Result<std::optional<std::chrono::seconds>> limit = ParseReadTimeout(*value);
     if (!limit.ok()) {
       Refuse(kReadTimeout, *value, limit.error());

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "os/environment.h"
 
 namespace helpers {
 
@@ -24,8 +25,8 @@ struct RequestPolicy {
   std::optional<std::chrono::seconds> readTimeout;
 };
 
-// Reads both variables and reports the values it cannot use; later calls do nothing.
-void StartRequestPolicy();
+// Reads both variables from `env` and reports the values it cannot use; later calls do nothing.
+void StartRequestPolicy(const os::EnvLookup& env);
 
 // The policy read at start (the defaults before).
 const RequestPolicy& ActiveRequestPolicy();

@@ -1,11 +1,11 @@
 #include "helpers/settings.h"
 
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "json/writer.h"
+#include "testing/fake_environment.h"
 
 namespace helpers {
 namespace {
@@ -52,11 +52,16 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tree().Reset();
+    Settings().SetEnvironment(env_.Lookup());
     Settings().AutomaticEnv();
-    for (const char* name : {"LOCAL-PATH", "REMOTE-PATH", "SILENT"}) ::unsetenv(name);
   }
-  void TearDown() override { SetUp(); }
+  void TearDown() override {
+    tree().Reset();
+    Settings().SetEnvironment(os::ProcessEnvironment());  // the registry outlives env_
+  }
   static Tree& tree() { return SharedTree(); }
+
+  testing_support::FakeEnvironment env_;
 };
 
 constexpr std::string_view kDownloadKeys[] = {"local-path", "remote-path"};
@@ -84,8 +89,8 @@ TEST_F(SettingsTest, FirstMissingKeyIsReported) {
     if (c.remote) {
       ASSERT_EQ(tree().download.FindFlag("remote-path")->Set(c.remote), std::nullopt);
     }
-    if (c.env_remote) ::setenv("REMOTE-PATH", c.env_remote, 1);
-    else ::unsetenv("REMOTE-PATH");
+    if (c.env_remote) env_.Set("REMOTE-PATH", c.env_remote);
+    else env_.Unset("REMOTE-PATH");
     EXPECT_EQ(BindAndCheckFlags(tree().download, kDownloadKeys), c.expected)
         << (c.local ? c.local : "-") << " " << (c.remote ? c.remote : "-");
   }
@@ -119,7 +124,7 @@ TEST_F(SettingsTest, EnvelopeOfVersionCli) {
 
 TEST_F(SettingsTest, EnvelopeCarriesResolvedOptionTexts) {
   ASSERT_EQ(tree().download.FindFlag("local-path")->Set("a \"b\" <c> & d"), std::nullopt);
-  ::setenv("REMOTE-PATH", "/242855/1", 1);
+  env_.Set("REMOTE-PATH", "/242855/1");
   ASSERT_EQ(BindAndCheckFlags(tree().download, kDownloadKeys), std::nullopt);
   constexpr std::string_view keys[] = {"remote-path", "local-path", "remote-path"};
   json::Value envelope = GenerateCommandResultData({"create", "download"}, keys, json::Value::AbsentObject(), "done");

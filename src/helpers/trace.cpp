@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "net/url.h"
@@ -76,11 +75,11 @@ const char* SourceWords(config::Source source) {
 
 }  // namespace
 
-void StartTrace() {
+void StartTrace(const os::EnvLookup& env) {
   static bool started = false;
   if (started) return;
   started = true;
-  const char* value = std::getenv(kVariable.data());
+  const char* value = env(kVariable.data());
   if (value == nullptr) return;
   std::string_view setting(value);
   if (setting.empty() || setting == "0" || text::EqualsIgnoringAsciiCase(setting, "false")) return;

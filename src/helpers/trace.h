@@ -25,14 +25,15 @@
 
 #include "config/registry.h"
 #include "net/observer.h"
+#include "os/environment.h"
 #include "os/trace_sink.h"
 
 namespace helpers {
 
 class Trace;
 
-// Reads ZELK_TRACE and starts the trace it asks for; later calls do nothing.
-void StartTrace();
+// Reads ZELK_TRACE from `env` and starts the trace it asks for; later calls do nothing.
+void StartTrace(const os::EnvLookup& env);
 
 // The run's trace, or nullptr when there is none.
 Trace* ActiveTrace();
