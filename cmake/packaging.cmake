@@ -3,7 +3,8 @@
 # `cmake --install <build>` installs the program, its manual page, its shell completion
 # scripts, the copyright file and the changelog; `cpack -G DEB` in a build directory
 # makes zelk_<version>_<arch>.deb for the architecture of that build (amd64 for a host
-# build, armhf for a build with cmake/toolchain-armhf.cmake). Packages are reproducible:
+# build, armhf or arm64 for a build with cmake/toolchain-armhf.cmake or
+# cmake/toolchain-arm64.cmake). Packages are reproducible:
 # CPack dates every member with SOURCE_DATE_EPOCH, which defaults to the time of the last
 # commit (cmake/cpack-options.cmake). `cmake --build <build> --target dist` makes
 # <build>/zelk-<version>.tar.gz from the files committed at HEAD.

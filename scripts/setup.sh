@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages zelk needs to build and test, when they are missing.
 # Idempotent and quiet. Usage: scripts/setup.sh [--arm]
-#   --arm  also install the armhf cross toolchain, armhf libraries and qemu-user.
+#   --arm  also install the armhf and arm64 cross toolchains, their libraries and
+#          qemu-user.
 set -euo pipefail
 
 base=(cmake ninja-build g++ pkg-config
@@ -12,7 +13,9 @@ base=(cmake ninja-build g++ pkg-config
       hyperfine jq bc time curl ca-certificates man-db file dpkg-dev
       nginx-light squid tinyproxy util-linux iproute2 git lintian)
 arm=(g++-arm-linux-gnueabihf qemu-user
-     libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf)
+     libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf
+     g++-aarch64-linux-gnu
+     libcurl4-openssl-dev:arm64 libyaml-dev:arm64 libtomlplusplus-dev:arm64 libgtest-dev:arm64)
 
 want=("${base[@]}")
 if [[ "${1:-}" == "--arm" ]]; then
@@ -29,11 +32,13 @@ done
 
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-if printf '%s\n' "${missing[@]}" | grep -q ':armhf$'; then
-  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
-    "${sudo[@]}" dpkg --add-architecture armhf
+for arch in armhf arm64; do
+  if printf '%s\n' "${missing[@]}" | grep -q ":$arch\$"; then
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      "${sudo[@]}" dpkg --add-architecture "$arch"
+    fi
   fi
-fi
+done
 export DEBIAN_FRONTEND=noninteractive
 # The test servers run only from the tests' own configurations: keep the packages'
 # system services from starting while they are installed (a policy layer that

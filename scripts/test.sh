@@ -9,8 +9,8 @@
 #   real     the plain build against real servers (nginx, squid, tinyproxy)
 #   asan     ASan+UBSan build: unit tests and the end-to-end suite
 #   fuzz     each fuzz target briefly from its seed corpus (ZELK_FUZZ_SECONDS, 10 by default)
-#   arm      the armhf build: its packages, the end-to-end suite and the start-up
-#            benchmark (tiny) under qemu
+#   arm      the armhf and arm64 builds: their packages and the end-to-end suite
+#            under qemu, and the start-up benchmark (tiny) of the armhf one
 #   release  source tarball, reproducible package, installation
 # With no stage named, every stage runs in this order, as CI runs it; named
 # stages run in this order too, whatever order they are given in. A stage that
@@ -151,7 +151,9 @@ if wants fuzz; then
 fi
 
 if wants arm; then
-  script_stage "armhf build under qemu" "armhf e2e: " scripts/test-arm.sh
+  started=$SECONDS
+  script_stage "armhf and arm64 builds under qemu" "arm e2e: " scripts/test-arm.sh
+  note "arm: $((SECONDS - started))s for the builds, packages and suites"
   ZELK_BENCH_RUNS=3 bench/startup-arm.sh
 fi
 
