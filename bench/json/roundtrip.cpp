@@ -1,11 +1,9 @@
-// Decodes a JSON answer file as a list of maps and prints it as one line on
-// standard output, the way a query command does. Per phase, the wall and CPU
-// (user + system) seconds and the page faults go to standard error, then the
-// peak resident size.
+// Reads a JSON answer file into memory, decodes it as a list of maps and
+// prints it as one line on standard output, the way a query command does.
+// Per phase, the wall and CPU (user + system) seconds and the page faults go
+// to standard error, then the peak resident size.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <string_view>
 
 #include "helpers/json.h"
+#include "mem/pages.h"
 
 namespace {
 
@@ -40,34 +39,21 @@ void Report(const char* name, const Mark& start) {
                now.usage.ru_minflt - start.usage.ru_minflt);
 }
 
-// The file's bytes, mapped read-only.
-class MappedFile {
- public:
-  explicit MappedFile(const char* path) {
-    const int fd = open(path, O_RDONLY);
-    if (fd < 0) return;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && info.st_size > 0) {
-      size_ = static_cast<std::size_t>(info.st_size);
-      void* data = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      data_ = data == MAP_FAILED ? nullptr : data;
-    }
-    close(fd);
+// The file's bytes read into a growing block, as an answer's body arrives
+// (empty when it cannot be read).
+mem::GrowingBlock ReadAnswer(const char* path) {
+  mem::GrowingBlock block;
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return block;
+  constexpr std::size_t kChunk = std::size_t{1} << 16;  // what a transfer hands over at once
+  for (;;) {
+    const ssize_t got = read(fd, block.Room(kChunk), kChunk);
+    if (got <= 0) break;
+    block.Commit(static_cast<std::size_t>(got));
   }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile() { Unmap(); }
-  bool ok() const { return data_ != nullptr; }
-  std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
-  void Unmap() {
-    if (data_ != nullptr) munmap(data_, size_);
-    data_ = nullptr;
-  }
-
- private:
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
+  close(fd);
+  return block;
+}
 
 }  // namespace
 
@@ -77,16 +63,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   Mark start;
-  MappedFile answer(argv[1]);
-  if (!answer.ok()) {
+  mem::GrowingBlock answer = ReadAnswer(argv[1]);
+  if (answer.size() == 0) {
     std::perror(argv[1]);
     return 1;
   }
   Report("read", start);
   start = Mark();
-  json::Value body = helpers::UnmarshalJSONToSliceOfMap(answer.text());
+  // The answer is used up as it is decoded, as in a command.
+  json::Value body = helpers::UnmarshalJSONToSliceOfMap(std::move(answer));
   Report("decode", start);
-  answer.Unmap();  // the answer is no longer needed
   start = Mark();
   helpers::MarshalAndPrint(body, false);
   Report("write", start);

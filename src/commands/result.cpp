@@ -24,7 +24,7 @@ void FetchAndPrint(const cli::Command& cmd, const models::Command& record, const
     base::Result<mem::GrowingBlock> answer = helpers::MakeGetRequest(url);
     if (!answer.ok()) helpers::Fatalln(answer.error());
     try {
-      body = decode(answer->view());
+      body = decode(std::move(*answer));
     } catch (const std::bad_alloc&) {
       // Not a decoding mismatch, which leaves an empty payload: the answer
       // could not be taken in.

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "json/value.h"
+#include "mem/pages.h"
 #include "models/help.h"
 
 namespace commands {
@@ -18,8 +19,8 @@ inline constexpr std::string_view kInvalidRemotePath =
 // `body` with the status "done", unless --silent is set.
 void PrintResult(const cli::Command& cmd, const models::Command& record, json::Value body);
 
-// Decodes an answer body into the payload of the envelope.
-using Decoding = json::Value (*)(std::string_view body);
+// Decodes an answer body into the payload of the envelope, using it up.
+using Decoding = json::Value (*)(mem::GrowingBlock body);
 
 // Fetches the address, decodes the answer and prints its envelope; ends the
 // process when the request fails.

@@ -22,25 +22,16 @@ bool IsNullLiteral(std::string_view jsonStr) {
   return first != std::string_view::npos && jsonStr[first] == 'n';
 }
 
-}  // namespace
-
-void MarshalAndPrint(const json::Value& data, bool silent) {
-  const base::Result<json::Encoded> line = json::Write(data, "\n");
-  if (!line.ok()) Fatal(line.error());
-  if (silent) return;
-  (void)os::WriteAll(STDOUT_FILENO, line->text());  // a failed write is ignored
-}
-
-json::Value UnmarshalJSONToMap(std::string_view jsonStr) {
-  std::optional<json::Value> value = json::Parse(jsonStr);
+// The map of a decoded answer (`null_literal`: whether the answer is the literal null).
+json::Value ToMap(std::optional<json::Value> value, bool null_literal) {
   if (!value) return json::Value::Object();
   if (value->IsObject()) return std::move(*value);
-  if (value->IsNull() && IsNullLiteral(jsonStr)) return json::Value::AbsentObject();
+  if (value->IsNull() && null_literal) return json::Value::AbsentObject();
   return json::Value::Object();
 }
 
-json::Value UnmarshalJSONToSliceOfMap(std::string_view jsonStr) {
-  std::optional<json::Value> value = json::Parse(jsonStr);
+// The list of maps of a decoded answer.
+json::Value ToSliceOfMap(std::optional<json::Value> value) {
   if (!value || !value->IsArray()) return json::Value::AbsentArray();
   // Look before changing: a decoded tree left as it was is released at once.
   const auto& items = std::as_const(*value).Items();
@@ -51,5 +42,32 @@ json::Value UnmarshalJSONToSliceOfMap(std::string_view jsonStr) {
   }
   return std::move(*value);
 }
+
+}  // namespace
+
+void MarshalAndPrint(const json::Value& data, bool silent) {
+  // The envelope goes out as it is encoded, a piece at a time: a large body
+  // is never held twice. Nothing is written when it cannot be encoded.
+  if (silent) {
+    if (base::Error error = json::CheckWritable(data)) Fatal(*error);
+    return;
+  }
+  const base::Error error = json::WriteInPieces(data, "\n", [](std::string_view piece) {
+    // A failed write is ignored; the pieces after it are not tried.
+    return os::WriteAll(STDOUT_FILENO, piece) == 0;
+  });
+  if (error) Fatal(*error);
+}
+
+json::Value UnmarshalJSONToMap(std::string_view jsonStr) { return ToMap(json::Parse(jsonStr), IsNullLiteral(jsonStr)); }
+
+json::Value UnmarshalJSONToMap(mem::GrowingBlock answer) {
+  const bool null_literal = IsNullLiteral(answer.view());
+  return ToMap(json::Parse(std::move(answer)), null_literal);
+}
+
+json::Value UnmarshalJSONToSliceOfMap(std::string_view jsonStr) { return ToSliceOfMap(json::Parse(jsonStr)); }
+
+json::Value UnmarshalJSONToSliceOfMap(mem::GrowingBlock answer) { return ToSliceOfMap(json::Parse(std::move(answer))); }
 
 }  // namespace helpers

@@ -42,7 +42,10 @@ void AppendCodePoint(mem::GrowingBlock& text, std::uint32_t code_point) {
 // the open containers on `frames_`.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()), tree_(text.size()) {}
+  // A parser of `text`; with `used_up`, the block that holds `text`, whose
+  // pages it gives back as it passes them.
+  explicit Parser(std::string_view text, mem::GrowingBlock* used_up = nullptr)
+      : p_(text.data()), end_(text.data() + text.size()), tree_(text.size()), used_up_(used_up) {}
 
   std::optional<Value> Run();
 
@@ -63,10 +66,22 @@ class Parser {
   bool ParseEscapedString(const char* start);
   bool ParseNumber();
   bool ParseLiteral(std::string_view word);
+  // Gives back the pages of the used-up block that lie before p_, once
+  // another huge page has been passed: nothing behind p_ is read again
+  // (texts are copied into the tree).
+  void Passed() noexcept {
+    if (used_up_ == nullptr) return;
+    const auto offset = static_cast<std::size_t>(p_ - used_up_->data());
+    if (offset - discarded_ < mem::kHugePage) return;
+    used_up_->DiscardPages(discarded_, offset);
+    discarded_ = offset / mem::kHugePage * mem::kHugePage;
+  }
 
   const char* p_;
   const char* end_;
   detail::TreeBuilder tree_;
+  mem::GrowingBlock* used_up_;
+  std::size_t discarded_ = 0;  // bytes of used_up_ before this have been given back
   std::vector<Frame> frames_;
   mem::GrowingBlock scratch_;  // a text with escapes, as decoded so far
 };
@@ -133,6 +148,7 @@ std::optional<Value> Parser::Run() {
           ++p_;
           SkipSpace();
         }
+        Passed();
         break;  // the next value
       }
       if (*p_ != (frame.object ? '}' : ']')) return std::nullopt;
@@ -362,6 +378,11 @@ bool Parser::ParseNumber() {
 
 std::optional<Value> Parse(std::string_view text) {
   Parser parser(text);
+  return parser.Run();
+}
+
+std::optional<Value> Parse(mem::GrowingBlock text) {
+  Parser parser(text.view(), &text);
   return parser.Run();
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "json/value.h"
+#include "mem/pages.h"
 
 namespace json {
 
@@ -25,5 +26,10 @@ inline constexpr std::size_t kMaxDepth = 10000;
 
 // Parses `text`; nullopt when it is not valid JSON.
 std::optional<Value> Parse(std::string_view text);
+
+// The same for the bytes of `text`, which the reader uses up: as it passes
+// them it gives the memory of a mapped block back (mem::GrowingBlock::
+// DiscardPages), so that a large text and its tree are not both held whole.
+std::optional<Value> Parse(mem::GrowingBlock text);
 
 }  // namespace json

@@ -341,6 +341,30 @@ TEST(ReaderTest, NumbersDecodeToTheNearestDouble) {
   }
 }
 
+// A text read from a block that the reader uses up (and gives back as it
+// goes) decodes as the same text read in place, across many huge pages:
+// texts, keys, escapes and numbers that straddle page boundaries included.
+TEST(ReaderTest, UsedUpBlocksDecodeAsTheTextInPlace) {
+  std::string text = "[";
+  for (int i = 0; text.size() < 5 * mem::kHugePage; ++i) {
+    text += "{\"name\":\"" + std::string(static_cast<std::size_t>(i % 97), 'n') +
+            "\\u00e9\",\"n\":" + std::to_string(i * 1.5) + ",\"" + std::string(static_cast<std::size_t>(i % 31), 'k') +
+            "\":[true,null,\"\\\"x\\\"\"]},";
+  }
+  text += "{}]";
+  for (const std::string& input : {text, text.substr(0, text.size() - 1), text + "x", std::string("[1]")}) {
+    SCOPED_TRACE(input.size());
+    const std::optional<Value> in_place = Parse(input);
+    mem::GrowingBlock block;
+    block.Append(input);
+    const std::optional<Value> used_up = Parse(std::move(block));
+    ASSERT_EQ(used_up.has_value(), in_place.has_value());
+    if (in_place) {
+      EXPECT_TRUE(*used_up == *in_place);
+    }
+  }
+}
+
 TEST(ReaderTest, DecodedValuesHaveTheirKinds) {
   const std::optional<Value> value = Parse(R"({"n":242855,"t":"x","l":[true],"o":{},"z":null})");
   ASSERT_TRUE(value.has_value());

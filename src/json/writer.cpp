@@ -11,8 +11,9 @@
 #include <new>
 #include <vector>
 
-#include "mem/pages.h"
+#include "json/arena.h"
 #include "json/powers.h"
+#include "mem/pages.h"
 #include "json/scan.h"
 #include "text/utf8.h"
 
@@ -200,13 +201,21 @@ char* WritePlainDecimal(char* out, double number) noexcept {
 
 void Encoded::Free::operator()(char* block) const noexcept { mem::GrowingBlock::Free(block, mapped); }
 
-// Builds the text in one growing block.
+// The message for a number that JSON cannot hold.
+std::string UnsupportedNumber(double number) {
+  return std::string("json: unsupported value: ") + (std::isnan(number) ? "NaN" : number > 0 ? "+Inf" : "-Inf");
+}
+
+// Builds the text in one growing block, or hands it to a sink in pieces.
 class Encoder {
  public:
-  Encoder() = default;
+  // With `sink`, the text goes to it piece by piece.
+  explicit Encoder(const PieceSink* sink = nullptr) : sink_(sink) {}
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
   base::Result<Encoded> Run(const Value& root, std::string_view trailer);
+  base::Error RunInPieces(const Value& root, std::string_view trailer);
+  static base::Error Check(const Value& root);
 
  private:
   struct Frame {
@@ -225,34 +234,57 @@ class Encoder {
   void PutText(std::string_view text, bool known_utf8);
   bool PutNumber(double number);
 
+  // Writes `root` and `trailer` into out_ (and on to the sink); false on an
+  // unwritable number. Throws std::bad_alloc.
+  bool Encode(const Value& root, std::string_view trailer);
+  // Hands out_ to the sink and empties it.
+  void Hand() {
+    if (!stopped_ && !(*sink_)(out_.view())) stopped_ = true;
+    out_.Truncate(0);
+  }
+  // Hands out_ over once it holds a piece: called before each step that
+  // may add more than a few bytes.
+  void HandWhenFull() {
+    if (sink_ != nullptr && out_.size() >= kPieceSize) Hand();
+  }
+
+  const PieceSink* sink_;
+  bool stopped_ = false;  // the sink wants no more
   mem::GrowingBlock out_;
   std::vector<Frame> frames_;
   std::string error_;
 };
 
+bool Encoder::Encode(const Value& root, std::string_view trailer) {
+  bool ok = Open(root);
+  while (ok && !frames_.empty()) {
+    HandWhenFull();
+    if (stopped_) return true;
+    Frame& frame = frames_.back();
+    if (frame.next == frame.size) {
+      Put(frame.items != nullptr ? ']' : '}');
+      frames_.pop_back();
+      continue;
+    }
+    if (frame.next > 0) Put(',');
+    const std::size_t index = frame.next++;
+    if (frame.items != nullptr) {
+      ok = Open(frame.items[index]);
+    } else {
+      const Member& member = frame.members[index];
+      PutText(member.key);
+      Put(':');
+      ok = Open(member.value);
+    }
+  }
+  if (!ok) return false;
+  Put(trailer);
+  return true;
+}
+
 base::Result<Encoded> Encoder::Run(const Value& root, std::string_view trailer) {
   try {
-    bool ok = Open(root);
-    while (ok && !frames_.empty()) {
-      Frame& frame = frames_.back();
-      if (frame.next == frame.size) {
-        Put(frame.items != nullptr ? ']' : '}');
-        frames_.pop_back();
-        continue;
-      }
-      if (frame.next > 0) Put(',');
-      const std::size_t index = frame.next++;
-      if (frame.items != nullptr) {
-        ok = Open(frame.items[index]);
-      } else {
-        const Member& member = frame.members[index];
-        PutText(member.key);
-        Put(':');
-        ok = Open(member.value);
-      }
-    }
-    if (!ok) return base::Fail(std::move(error_));
-    Put(trailer);
+    if (!Encode(root, trailer)) return base::Fail(std::move(error_));
     out_.ShrinkToFit();
   } catch (const std::bad_alloc&) {
     return base::Fail("json: out of memory");
@@ -262,6 +294,50 @@ base::Result<Encoded> Encoder::Run(const Value& root, std::string_view trailer) 
   const auto [data, mapped] = out_.Release();
   result.data_ = std::unique_ptr<char, Encoded::Free>(data, Encoded::Free{mapped});  // owns the block now
   return result;
+}
+
+base::Error Encoder::RunInPieces(const Value& root, std::string_view trailer) {
+  if (base::Error error = Check(root)) return error;
+  try {
+    // Room for a piece and the most that the steps between two hand-overs
+    // add past it (a text piece of PutText and a number), taken at once:
+    // later steps need no more memory for it.
+    out_.Room(kPieceSize + (std::size_t{7} << 16));
+    if (!Encode(root, trailer)) return std::move(error_);  // not reached: checked above
+    if (!stopped_ && out_.size() != 0) Hand();
+  } catch (const std::bad_alloc&) {
+    return "json: out of memory";
+  }
+  return std::nullopt;
+}
+
+base::Error Encoder::Check(const Value& root) {
+  // Depth first, in the order of writing.
+  std::vector<Frame> open;
+  auto look = [&open](const Value& value) -> base::Error {
+    if (value.IsNumber() && !std::isfinite(value.AsNumber())) return UnsupportedNumber(value.AsNumber());
+    if ((!value.IsArray() && !value.IsObject()) || value.empty()) return std::nullopt;
+    // A decoded tree holds only finite numbers until something changes it.
+    if (const detail::Arena* arena = value.ArenaOf(); arena != nullptr && !arena->mutated()) return std::nullopt;
+    if (value.IsArray()) {
+      open.push_back({value.Items().data(), nullptr, 0, value.size()});
+    } else {
+      open.push_back({nullptr, value.Members().data(), 0, value.size()});
+    }
+    return std::nullopt;
+  };
+  if (base::Error error = look(root)) return error;
+  while (!open.empty()) {
+    Frame& frame = open.back();
+    if (frame.next == frame.size) {
+      open.pop_back();
+      continue;
+    }
+    const std::size_t index = frame.next++;
+    const Value& value = frame.items != nullptr ? frame.items[index] : frame.members[index].value;
+    if (base::Error error = look(value)) return error;  // may grow `open`: `frame` is not used after
+  }
+  return std::nullopt;
 }
 
 // Writes a scalar whole, or the opening of a container (pushing a frame).
@@ -310,6 +386,7 @@ void Encoder::PutText(std::string_view text, bool known_utf8) {
   // its size at once.
   constexpr std::size_t kPiece = 1 << 16;
   constexpr std::size_t kSlack = 16;  // for the scan's whole-block stores
+  HandWhenFull();
   const char* p = text.data();
   const char* const end = p + text.size();
   if (text.size() <= kPiece) {
@@ -329,6 +406,7 @@ void Encoder::PutText(std::string_view text, bool known_utf8) {
            (static_cast<unsigned char>(p[piece]) & 0xc0) == 0x80) {
       --piece;
     }
+    HandWhenFull();
     char* out = Room(6 * piece + kSlack);
     char* const written = known_utf8 ? WriteEscaped<true>(out, p, p + piece) : WriteEscaped<false>(out, p, p + piece);
     out_.Commit(static_cast<std::size_t>(written - out));
@@ -339,7 +417,7 @@ void Encoder::PutText(std::string_view text, bool known_utf8) {
 
 bool Encoder::PutNumber(double number) {
   if (!std::isfinite(number)) {
-    error_ = std::string("json: unsupported value: ") + (std::isnan(number) ? "NaN" : number > 0 ? "+Inf" : "-Inf");
+    error_ = UnsupportedNumber(number);
     return false;
   }
   const double magnitude = std::fabs(number);
@@ -368,6 +446,12 @@ bool Encoder::PutNumber(double number) {
 }
 
 base::Result<Encoded> Write(const Value& value, std::string_view trailer) { return Encoder().Run(value, trailer); }
+
+base::Error WriteInPieces(const Value& value, std::string_view trailer, const PieceSink& sink) {
+  return Encoder(&sink).RunInPieces(value, trailer);
+}
+
+base::Error CheckWritable(const Value& value) { return Encoder::Check(value); }
 
 std::string ToText(const Value& value) {
   const base::Result<Encoded> encoded = Write(value);

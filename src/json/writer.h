@@ -12,10 +12,13 @@
 //   1.5e-7) otherwise; negative zero is -0.
 // - NaN and infinities cannot be written: the result is then an error; so is
 //   running out of memory ("json: out of memory").
+// - The text can be had whole (Write) or in pieces as it is written
+//   (WriteInPieces); the bytes are the same.
 // - Nesting is handled with an explicit stack, never machine recursion.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +48,25 @@ class Encoded {
 // Writes `value` as compact JSON followed by `trailer` (e.g. "\n"); the error
 // says why it cannot be written.
 base::Result<Encoded> Write(const Value& value, std::string_view trailer = {});
+
+// Receives the written text piece by piece; returns false to stop the writing.
+using PieceSink = std::function<bool(std::string_view piece)>;
+
+// Writes the same text as Write, handing it to `sink` in pieces of about
+// kPieceSize bytes as it goes, so that a large text is never held whole;
+// stops early when the sink says so. A value that cannot be written gives
+// the error of Write before any piece is handed over (its numbers are
+// checked first; those of a decoded tree left as it was decoded need no
+// check). Running out of memory on the way is the one error that can come
+// after pieces have gone.
+base::Error WriteInPieces(const Value& value, std::string_view trailer, const PieceSink& sink);
+
+// The size from which WriteInPieces hands a piece over.
+inline constexpr std::size_t kPieceSize = std::size_t{512} << 10;
+
+// The error Write would give for `value` (a NaN or an infinity, the first
+// in the order of writing), or none; found without writing.
+base::Error CheckWritable(const Value& value);
 
 // The compact JSON text of `value`; empty when it cannot be written.
 std::string ToText(const Value& value);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/reader.h"
@@ -244,6 +246,91 @@ TEST(WriterTest, WritesLargeOutputsWhole) {
   }
   expected += ']';
   EXPECT_EQ(ToText(list), expected);
+}
+
+// The pieces of WriteInPieces, each no larger than a piece and what one
+// step adds, joined; `stop_after` pieces are taken, then the sink says stop.
+struct Pieces {
+  std::string text;
+  std::size_t count = 0;
+  std::size_t largest = 0;
+  base::Error error;
+};
+Pieces WriteAllPieces(const Value& value, std::size_t stop_after = SIZE_MAX) {
+  Pieces pieces;
+  pieces.error = WriteInPieces(value, "\n", [&](std::string_view piece) {
+    pieces.text += piece;
+    pieces.largest = std::max(pieces.largest, piece.size());
+    return ++pieces.count < stop_after;
+  });
+  return pieces;
+}
+
+// Large values of every kind: long texts (escaped, beyond a piece), wide
+// arrays and objects, decoded and built directly.
+TEST(WriterTest, PiecesMakeTheSameTextAsTheWhole) {
+  std::vector<Value> values;
+  values.emplace_back(std::string(3 * kPieceSize + 17, '<'));  // six bytes written per byte
+  values.emplace_back(std::string(kPieceSize, 'a') + "\xe2\x80\xa8" + std::string(kPieceSize, '\x01'));
+  Value wide = Value::Array();
+  std::string members = "{";
+  for (int i = 0; i < 200000; ++i) {
+    wide.push_back(i % 3 == 0 ? Value(i * 0.25) : i % 3 == 1 ? Value("text <" + std::to_string(i) + ">") : Value());
+    members += (i > 0 ? ",\"key" : "\"key") + std::to_string(i) + "\":[" + std::to_string(i) + ",\"x\"]";
+  }
+  values.push_back(wide);
+  const std::optional<Value> decoded = Parse(members + "}");
+  ASSERT_TRUE(decoded.has_value());
+  values.push_back(*decoded);
+  Value built = Value::Object();
+  for (int i = 0; i < 2000; ++i) built["key" + std::to_string(i)] = std::string(600, 'k');
+  values.push_back(built);
+  values.emplace_back(Value::Object());
+  values.emplace_back("small");
+  for (const Value& value : values) {
+    const base::Result<Encoded> whole = Write(value, "\n");
+    ASSERT_TRUE(whole.ok());
+    SCOPED_TRACE(whole->text().substr(0, 40));
+    const Pieces pieces = WriteAllPieces(value);
+    EXPECT_EQ(pieces.error, std::nullopt);
+    EXPECT_EQ(pieces.text, whole->text());
+    if (whole->text().size() < kPieceSize) {
+      EXPECT_EQ(pieces.count, 1u);
+    }
+    EXPECT_LE(pieces.largest, kPieceSize + (std::size_t{7} << 16));
+    if (whole->text().size() > 2 * kPieceSize) {
+      EXPECT_GE(pieces.count, 2u);
+      // A sink that says stop gets no further piece.
+      const Pieces first = WriteAllPieces(value, 1);
+      EXPECT_EQ(first.error, std::nullopt);
+      EXPECT_EQ(first.count, 1u);
+      EXPECT_EQ(first.text, whole->text().substr(0, first.text.size()));
+    }
+  }
+}
+
+// A number that cannot be written gives the error before any piece, even
+// far into a large value, and in a decoded tree changed afterwards.
+TEST(WriterTest, PiecesOfAnUnwritableValueAreNeverHandedOver) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Value built = Value::Array();
+  for (int i = 0; i < 100000; ++i) built.push_back("some text to fill the pieces " + std::to_string(i));
+  built.push_back(Value::ArrayOf({1, -std::numeric_limits<double>::infinity(), nan}));
+  std::string large = ToText(Value::ArrayOf({built[0], built[1]}));
+  large = "[" + std::string(3 * kPieceSize, ' ') + "{\"a\":[1,2]}," + large + "]";
+  std::optional<Value> decoded = Parse(large);
+  ASSERT_TRUE(decoded.has_value());
+  (*decoded)[0]["a"][1] = nan;  // changes the decoded tree
+  Value envelope = Value::Object();
+  envelope["body"] = std::move(*decoded);
+  for (const auto& [value, error] : {std::pair<const Value&, std::string_view>{built, "json: unsupported value: -Inf"},
+                                     {envelope, "json: unsupported value: NaN"}}) {
+    const Pieces pieces = WriteAllPieces(value);
+    EXPECT_EQ(pieces.error, std::string(error));
+    EXPECT_EQ(pieces.count, 0u);
+    EXPECT_EQ(CheckWritable(value), std::string(error));
+  }
+  EXPECT_EQ(CheckWritable(*Parse(large)), std::nullopt);
 }
 
 }  // namespace

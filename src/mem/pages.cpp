@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,14 @@ void GrowingBlock::ShrinkToFit() noexcept {
     data_ = static_cast<char*>(block);
     capacity_ = size_ == 0 ? 1 : size_;
   }
+}
+
+void GrowingBlock::DiscardPages(std::size_t begin, std::size_t end) noexcept {
+  if (mapped_ == 0) return;
+  // A mapping starts on a huge-page boundary (MapPages).
+  begin = (begin + kHugePage - 1) / kHugePage * kHugePage;
+  end = std::min(end, size_) / kHugePage * kHugePage;
+  if (begin < end) madvise(data_ + begin, end - begin, MADV_DONTNEED);
 }
 
 GrowingBlock& GrowingBlock::operator=(GrowingBlock&& other) noexcept {

@@ -60,6 +60,11 @@ class GrowingBlock {
   // Gives back the unused tail of a malloc'd block (a mapping's tail was
   // never touched).
   void ShrinkToFit() noexcept;
+  // Gives the memory of the huge pages (kHugePage) wholly within bytes
+  // [begin, end) of a mapped block back to the system, for a reader that is
+  // done with them: they read as zeros afterwards. A malloc'd block is left
+  // as it is.
+  void DiscardPages(std::size_t begin, std::size_t end) noexcept;
   // Hands the block over, leaving this one empty: its bytes and the length
   // of its mapping (0 for a malloc'd block), for Free().
   std::pair<char*, std::size_t> Release() noexcept;

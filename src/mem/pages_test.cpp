@@ -45,6 +45,27 @@ TEST(GrowingBlockTest, KeepsItsBytesAcrossGrowthMovesAndHandOver) {
   GrowingBlock::Free(data, mapped);
 }
 
+// Discarded pages read as zeros; bytes outside whole huge pages, and a
+// malloc'd block, keep theirs.
+TEST(GrowingBlockTest, DiscardsOnlyWholeHugePagesOfAMapping) {
+  GrowingBlock block;
+  block.Append(std::string(3 * kHugePage + 100, 'x'));
+  block.DiscardPages(1, 2 * kHugePage + 5);  // only the second huge page lies wholly inside
+  EXPECT_EQ(block.view()[0], 'x');
+  EXPECT_EQ(block.view()[kHugePage - 1], 'x');
+  EXPECT_EQ(block.view()[kHugePage], '\0');
+  EXPECT_EQ(block.view()[2 * kHugePage - 1], '\0');
+  EXPECT_EQ(block.view()[2 * kHugePage], 'x');
+  block.DiscardPages(0, block.size() + kHugePage);  // the size bounds it
+  EXPECT_EQ(block.view()[0], '\0');
+  EXPECT_EQ(block.view()[3 * kHugePage + 99], 'x');
+
+  GrowingBlock small;
+  small.Append(std::string(1000, 'y'));
+  small.DiscardPages(0, 1000);
+  EXPECT_EQ(small.view(), std::string(1000, 'y'));
+}
+
 TEST(GrowingBlockTest, SmallBlocksShrinkToFit) {
   GrowingBlock block;
   block.Append("abc");

@@ -71,13 +71,32 @@ ESCAPED = (b'{"a":"', b"<", 200 * MiB, b'"}')
     (ZEROS, 2600, "response failed (read): out of memory"),
     # The answer's text itself does not fit.
     (ZEROS, 600, "response failed (read): out of memory"),
-    # The answer decodes, but its envelope does not fit.
-    (ESCAPED, 1000, "json: out of memory"),
-], ids=["decoding", "reading", "envelope"])
+], ids=["decoding", "reading"])
 def test_running_out_of_memory_is_a_fatal_line(service, home, body, limit, message):
     service.answer(Precompressed(gzip=True, body=gzip_of_repeated(*body)))
     result = run_limited(*DETAILS, home=home, env=service.env(), limits=address_space(limit))
     assert (result.status, result.out, fatal_message(result.err)) == (1, b"", message), result
+
+
+@no_address_space_limit
+def test_an_envelope_larger_than_the_memory_left_is_written_whole(service, home, tmp_path):
+    # The answer decodes; its 1.2 GB envelope goes out as it is encoded, in
+    # an address space where it could not be held whole.
+    service.answer(Precompressed(gzip=True, body=gzip_of_repeated(*ESCAPED)))
+    out = tmp_path / "envelope"
+    with open(out, "wb") as stdout:
+        result = run_limited(*DETAILS, home=home, env=service.env(), limits=address_space(1000), stdout=stdout)
+    assert (result.status, result.err) == (0, b""), result
+    head = b'{"command":{"options":{"remote-path":"/1/2"},"query":["read","details"]},"result":{"body":{"a":"'
+    tail = b'"},"status":"done"}}\n'
+    block = 65536 * b"\\u003c"  # 200 MiB of "<" are 3200 such blocks
+    assert out.stat().st_size == len(head) + 3200 * len(block) + len(tail)
+    with open(out, "rb") as written:
+        assert written.read(len(head)) == head
+        for _ in range(3200):
+            assert written.read(len(block)) == block
+        assert written.read() == tail
+    out.unlink()
 
 
 def big_config(fmt):
