@@ -30,11 +30,13 @@ struct YamlApi {
 struct LoadedYaml {
   YamlApi api;
   base::Result<os::SharedLibrary> library =
-      os::SharedLibrary::Load("libyaml-0.so.2", {{"yaml_parser_initialize", api.parser_initialize},
-                                                 {"yaml_parser_set_input_string", api.parser_set_input_string},
-                                                 {"yaml_parser_parse", api.parser_parse},
-                                                 {"yaml_event_delete", api.event_delete},
-                                                 {"yaml_parser_delete", api.parser_delete}});
+      os::SharedLibrary::Load("libyaml-0.so.2",
+                              {{"yaml_parser_initialize", api.parser_initialize},
+                               {"yaml_parser_set_input_string", api.parser_set_input_string},
+                               {"yaml_parser_parse", api.parser_parse},
+                               {"yaml_event_delete", api.event_delete},
+                               {"yaml_parser_delete", api.parser_delete}},
+                              "libyaml-0-2");
 };
 
 // The loaded functions, or why libyaml cannot be loaded.

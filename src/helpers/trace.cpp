@@ -187,9 +187,28 @@ void Trace::Transferred(const net::TransferFacts& facts) {
   }
   Fact("received: " + std::to_string(facts.headBytes) + " head bytes, " + std::to_string(facts.contentBytes) +
        " content bytes, " + std::to_string(facts.decodedBytes) + " after decoding");
-  Fact("timing: lookup " + Milliseconds(facts.lookup) + ", connect " + Milliseconds(facts.connect) + ", handshake " +
-       Milliseconds(facts.handshake) + ", first byte " + Milliseconds(facts.firstByte) + ", total " +
-       Milliseconds(facts.total));
+  if (facts.tlsFailure) {
+    std::string roots = "trusted roots:";
+    for (const net::RootSource& source : facts.tlsFailure->roots) {
+      roots += (roots.ends_with(':') ? " " : ", ") + source.path + (source.directory ? " (directory, " : " (file, ") +
+               (source.variable.empty() ? std::string("the system's") : "from " + source.variable) +
+               (source.usable ? ")" : ", nothing readable)");
+    }
+    Fact(roots.ends_with(':') ? roots + " none" : roots);
+    const net::CertificateFacts& presented = facts.tlsFailure->presented;
+    Fact(presented.subject.empty() ? std::string("certificate presented: none seen")
+                                   : "certificate presented: subject " + presented.subject + "; issuer " +
+                                         presented.issuer + "; expires " + presented.expiry);
+  }
+  // A phase without a time was never reached, or had no part in this request.
+  const bool reused = !facts.newConnection && !facts.ip.empty();
+  auto phase = [&](const std::optional<std::int64_t>& micros, bool connectionPhase) {
+    if (micros) return Milliseconds(*micros);
+    return connectionPhase && reused ? std::string("none (reused connection)") : std::string("not reached");
+  };
+  Fact("timing: lookup " + phase(facts.lookup, true) + ", connect " + phase(facts.connect, true) + ", handshake " +
+       (scheme_ == "http" ? std::string("none (no TLS)") : phase(facts.handshake, true)) + ", first byte " +
+       phase(facts.firstByte, false) + ", total " + Milliseconds(facts.total));
 }
 
 void Trace::Redirected(const net::Url& next) { Fact("redirect: to " + RedactedAddress(next.String())); }

@@ -14,6 +14,7 @@
 #include "net/openssl.h"
 #include "net/response_head.h"
 #include "net/tls_close.h"
+#include "net/tls_peer.h"
 #include "net/trust_roots.h"
 #include "net/url.h"
 #include "text/ascii.h"
@@ -53,6 +54,10 @@ struct Exchange {
   // transfer's (libcurl forgets it once the transfer is over).
   std::optional<TlsFacts> tls;
   TlsCloseWatch* closeWatch = nullptr;
+  // Sees the server's certificate, for an observer only.
+  PresentedCertificate* presented = nullptr;
+  // The roots trusted, told to an observer when the handshake fails.
+  const std::vector<RootSource>* roots = nullptr;
 
   HeadReader reader;
   bool headDone = false;
@@ -69,6 +74,8 @@ struct Exchange {
 
   Clock::time_point started = Clock::now();
   std::optional<Clock::time_point> tlsStarted;
+  // When the first head (to a proxy or the server) went out; seen by an observer only.
+  std::optional<Clock::time_point> firstHeadSent;
   bool connectionReady = false;
   // When the last byte of the answer arrived (or the connection became
   // ready); kept only under a silence limit.
@@ -223,6 +230,7 @@ CURLcode OnTlsContext(CURL*, void* sslContext, void* user) noexcept {
   } catch (...) {
     // Unwatched, a connection's close never counts as a clean end.
   }
+  if (exchange->presented != nullptr) exchange->presented->Watch(sslContext);
   return CURLE_OK;
 }
 
@@ -237,6 +245,7 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noex
   if (exchange == nullptr || (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)) return 0;
   try {
     std::string_view block(data, size);
+    if (type == CURLINFO_HEADER_OUT && !exchange->firstHeadSent) exchange->firstHeadSent = Clock::now();
     // A request head to the server goes out once its TLS session is up.
     if (type == CURLINFO_HEADER_OUT && exchange->https && !exchange->tls && !block.starts_with("CONNECT ")) {
       exchange->tls = ReadTlsFacts(*exchange->easy);
@@ -415,12 +424,32 @@ TransferFacts ReadTransferFacts(const CurlEasy& easy, const Exchange& exchange) 
   curl_off_t value = 0;
   if (easy.Info(CURLINFO_SIZE_DOWNLOAD_T, &value) == CURLE_OK) facts.contentBytes = static_cast<std::uint64_t>(value);
   facts.decodedBytes = exchange.delivered;
-  for (auto [info, out] :
-       {std::pair{CURLINFO_NAMELOOKUP_TIME_T, &facts.lookup}, std::pair{CURLINFO_CONNECT_TIME_T, &facts.connect},
-        std::pair{CURLINFO_APPCONNECT_TIME_T, &facts.handshake},
-        std::pair{CURLINFO_STARTTRANSFER_TIME_T, &facts.firstByte}, std::pair{CURLINFO_TOTAL_TIME_T, &facts.total}}) {
-    value = 0;
-    if (easy.Info(info, &value) == CURLE_OK) *out = value;
+  const auto time = [&easy](CURLINFO info) -> std::int64_t {
+    curl_off_t micros = 0;
+    return easy.Info(info, &micros) == CURLE_OK ? static_cast<std::int64_t>(micros) : 0;
+  };
+  facts.total = time(CURLINFO_TOTAL_TIME_T);
+  // A phase counts as reached when the transport timed it or a later step was seen.
+  const bool answered = exchange.reader.sawStatusLine();
+  const bool handshakeDone = exchange.https && (exchange.tls.has_value() || answered);
+  std::int64_t connect = time(CURLINFO_CONNECT_TIME_T);
+  // Through a proxy, a tunnel or handshake that fails leaves the connection
+  // untimed: it was ready when the first head went out, or TLS began.
+  if (std::optional<Clock::time_point> ready = exchange.firstHeadSent ? exchange.firstHeadSent : exchange.tlsStarted;
+      connect == 0 && ready) {
+    connect = std::chrono::duration_cast<std::chrono::microseconds>(*ready - exchange.started).count();
+  }
+  const bool connected = connect > 0 || !facts.ip.empty() || handshakeDone || answered;
+  // A connection used again had no lookup, connection or handshake of its own.
+  if (facts.newConnection || facts.ip.empty()) {
+    if (std::int64_t lookup = time(CURLINFO_NAMELOOKUP_TIME_T); lookup > 0 || connected) facts.lookup = lookup;
+    if (connected) facts.connect = connect;
+    if (std::int64_t handshake = time(CURLINFO_APPCONNECT_TIME_T); handshake > 0 || handshakeDone) {
+      facts.handshake = handshake;
+    }
+  }
+  if (std::int64_t firstByte = time(CURLINFO_STARTTRANSFER_TIME_T); firstByte > 0 || answered) {
+    facts.firstByte = firstByte;
   }
   return facts;
 }
@@ -455,7 +484,8 @@ struct HopResult {
 
 HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const Request& request,
                      const std::optional<std::string>& referer, ResponseSink& sink, const os::EnvLookup& env,
-                     char* errorBuffer, TlsCloseWatch& closeWatch) {
+                     char* errorBuffer, TlsCloseWatch& closeWatch, PresentedCertificate& presented,
+                     const TrustRoots& roots) {
   Observer* observer = request.observer;
   HopResult result;
   if (url.scheme != "http" && url.scheme != "https") {
@@ -490,6 +520,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   exchange.https = url.scheme == "https";
   exchange.closeWatch = &closeWatch;
   closeWatch.Reset();
+  exchange.presented = observer != nullptr ? &presented : nullptr;
 
   easy.Set(CURLOPT_URL, address.c_str());
   easy.Set(CURLOPT_HTTPHEADER, headers.get());
@@ -511,7 +542,13 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   if (observer != nullptr) {
     easy.Set(CURLOPT_DEBUGDATA, static_cast<void*>(nullptr));
-    observer->Transferred(ReadTransferFacts(easy, exchange));
+    TransferFacts facts = ReadTransferFacts(easy, exchange);
+    // A handshake begun, no request sent after it, and the transfer over without an answer.
+    bool failed = code != CURLE_OK || exchange.failure.has_value();
+    if (failed && exchange.https && exchange.tlsStarted && !exchange.tls && !exchange.reader.sawStatusLine()) {
+      facts.tlsFailure = TlsFailureFacts{roots.sources, presented.facts()};
+    }
+    observer->Transferred(facts);
   }
 
   if (exchange.location) {
@@ -578,16 +615,19 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const os:
   const CurlApi* api = *loaded;
   // Declared first, so that it outlives the connections it watches.
   TlsCloseWatch closeWatch;
+  PresentedCertificate presented;
   CurlEasy easy(*api);
   if (easy.get() == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")});
   std::array<char, CURL_ERROR_SIZE + 1> errorBuffer{};
-  SetFixedOptions(easy, errorBuffer.data(), TrustRootsFromEnvironment(env, LibraryDefaultRoots(easy)));
+  const TrustRoots roots = TrustRootsFromEnvironment(env, LibraryDefaultRoots(easy));
+  SetFixedOptions(easy, errorBuffer.data(), roots);
   if (request.observer != nullptr) SetObserverOptions(easy);
 
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {
     if (request.observer != nullptr) request.observer->Requesting(made, url);
-    HopResult hop = PerformHop(*api, easy, url, request, referer, sink, env, errorBuffer.data(), closeWatch);
+    HopResult hop =
+        PerformHop(*api, easy, url, request, referer, sink, env, errorBuffer.data(), closeWatch, presented, roots);
     if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
     base::Result<Url> reference = ParseUrl(*hop.location);

@@ -16,16 +16,17 @@ base::Error Initialise(const CurlApi& api) {
 
 struct LoadedCurl {
   CurlApi api{};
-  base::Result<os::SharedLibrary> library =
-      os::SharedLibrary::Load("libcurl.so.4", {{"curl_global_init", api.global_init},
-                                               {"curl_easy_init", api.easy_init},
-                                               {"curl_easy_cleanup", api.easy_cleanup},
-                                               {"curl_easy_setopt", api.easy_setopt},
-                                               {"curl_easy_perform", api.easy_perform},
-                                               {"curl_easy_getinfo", api.easy_getinfo},
-                                               {"curl_easy_strerror", api.easy_strerror},
-                                               {"curl_slist_append", api.slist_append},
-                                               {"curl_slist_free_all", api.slist_free_all}});
+  base::Result<os::SharedLibrary> library = os::SharedLibrary::Load("libcurl.so.4",
+                                                                    {{"curl_global_init", api.global_init},
+                                                                     {"curl_easy_init", api.easy_init},
+                                                                     {"curl_easy_cleanup", api.easy_cleanup},
+                                                                     {"curl_easy_setopt", api.easy_setopt},
+                                                                     {"curl_easy_perform", api.easy_perform},
+                                                                     {"curl_easy_getinfo", api.easy_getinfo},
+                                                                     {"curl_easy_strerror", api.easy_strerror},
+                                                                     {"curl_slist_append", api.slist_append},
+                                                                     {"curl_slist_free_all", api.slist_free_all}},
+                                                                    "libcurl4");
   base::Error error = library.ok() ? Initialise(api) : base::Error(library.error());
 };
 

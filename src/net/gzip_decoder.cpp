@@ -20,10 +20,12 @@ struct ZlibApi {
 
 struct LoadedZlib {
   ZlibApi api{};
-  base::Result<os::SharedLibrary> library = os::SharedLibrary::Load("libz.so.1", {{"inflateInit2_", api.inflateInit2_},
-                                                                                  {"inflate", api.inflate},
-                                                                                  {"inflateEnd", api.inflateEnd},
-                                                                                  {"inflateReset", api.inflateReset}});
+  base::Result<os::SharedLibrary> library = os::SharedLibrary::Load("libz.so.1",
+                                                                    {{"inflateInit2_", api.inflateInit2_},
+                                                                     {"inflate", api.inflate},
+                                                                     {"inflateEnd", api.inflateEnd},
+                                                                     {"inflateReset", api.inflateReset}},
+                                                                    "zlib1g");
 };
 
 base::Result<const ZlibApi*> LoadZlib() {

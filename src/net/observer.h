@@ -12,8 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/proxy.h"
+#include "net/tls_peer.h"
+#include "net/trust_roots.h"
 #include "net/url.h"
 
 namespace net {
@@ -29,6 +32,13 @@ struct TlsFacts {
   std::string expiry;
 };
 
+// Why a TLS handshake with the server may have failed: whom it trusted, and
+// what the server showed.
+struct TlsFailureFacts {
+  std::vector<RootSource> roots;  // in the order given; empty when none
+  CertificateFacts presented;     // empty fields when no certificate came (or it could not be seen)
+};
+
 // How one request of a GET went, as the transport measured it.
 struct TransferFacts {
   std::string ip;  // the address connected to (the proxy's when there is one); empty when none
@@ -38,12 +48,17 @@ struct TransferFacts {
   std::uint64_t headBytes = 0;     // bytes of answer heads
   std::uint64_t contentBytes = 0;  // content bytes as received (after chunked framing)
   std::uint64_t decodedBytes = 0;  // content bytes delivered after decoding (0 for a redirect)
-  // Microseconds from the start of the request; 0 when the step did not happen.
-  std::int64_t lookup = 0;
-  std::int64_t connect = 0;
-  std::int64_t handshake = 0;
-  std::int64_t firstByte = 0;
+  // Microseconds from the start of the request to the end of each phase;
+  // nothing when the request never got that far, or had no such phase (no
+  // lookup, connection or handshake of its own on a reused connection, no
+  // handshake without TLS).
+  std::optional<std::int64_t> lookup;
+  std::optional<std::int64_t> connect;
+  std::optional<std::int64_t> handshake;
+  std::optional<std::int64_t> firstByte;
   std::int64_t total = 0;
+  // Set when a TLS handshake with the server began and the request failed before it was done.
+  std::optional<TlsFailureFacts> tlsFailure;
 };
 
 class Observer {

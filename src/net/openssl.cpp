@@ -29,7 +29,33 @@ struct LoadedSession {
                                               {"SSL_get0_alpn_selected", api.alpnSelected}});
 };
 
+struct LoadedPeer {
+  OpenSslPeer api{};
+  base::Result<os::SharedLibrary> ssl =
+      os::SharedLibrary::Load("libssl.so.3", {{"SSL_CTX_set_verify", api.setVerify},
+                                              {"SSL_CTX_get_verify_mode", api.verifyMode},
+                                              {"SSL_get_ex_data_X509_STORE_CTX_idx", api.storeSslIndex}});
+  base::Result<os::SharedLibrary> crypto =
+      os::SharedLibrary::Load("libcrypto.so.3", {{"X509_STORE_CTX_get_ex_data", api.storeExData},
+                                                 {"X509_STORE_CTX_get0_cert", api.storeCertificate},
+                                                 {"X509_get_subject_name", api.subjectName},
+                                                 {"X509_get_issuer_name", api.issuerName},
+                                                 {"X509_get0_notAfter", api.notAfter},
+                                                 {"X509_NAME_print_ex", api.printName},
+                                                 {"ASN1_TIME_print", api.printTime},
+                                                 {"BIO_s_mem", api.memoryMethod},
+                                                 {"BIO_new", api.newBio},
+                                                 {"BIO_ctrl", api.bioControl},
+                                                 {"BIO_free", api.freeBio}});
+  bool ok = ssl.ok() && crypto.ok();
+};
+
 }  // namespace
+
+const OpenSslPeer* LoadOpenSslPeer() {
+  static LoadedPeer loaded;
+  return loaded.ok ? &loaded.api : nullptr;
+}
 
 const OpenSslWatch* LoadOpenSslWatch() {
   static LoadedWatch loaded;

@@ -24,8 +24,31 @@ struct OpenSslSession {
   void (*alpnSelected)(const void* ssl, const unsigned char** data, unsigned* length);
 };
 
+// What seeing the certificate a server presents takes, as it is verified
+// (net/tls_peer.h); X509, X509_NAME, X509_STORE_CTX, ASN1_TIME and BIO are
+// opaque here too.
+struct OpenSslPeer {
+  void (*setVerify)(void* context, int mode, int (*callback)(int preverified, void* store));
+  int (*verifyMode)(const void* context);
+  int (*storeSslIndex)();
+  void* (*storeExData)(const void* store, int index);
+  void* (*storeCertificate)(const void* store);
+  void* (*subjectName)(const void* certificate);
+  void* (*issuerName)(const void* certificate);
+  const void* (*notAfter)(const void* certificate);
+  int (*printName)(void* bio, const void* name, int indent, unsigned long flags);
+  int (*printTime)(void* bio, const void* time);
+  const void* (*memoryMethod)();
+  void* (*newBio)(const void* method);
+  long (*bioControl)(void* bio, int command, long larg, void* parg);
+  int (*freeBio)(void* bio);
+};
+
 // The watch's entry points, looked up once; nullptr when OpenSSL or one of them is missing.
 const OpenSslWatch* LoadOpenSslWatch();
+
+// The certificate queries, looked up once; nullptr when OpenSSL or one of them is missing.
+const OpenSslPeer* LoadOpenSslPeer();
 
 // The session queries, looked up once; nullptr when OpenSSL or one of them is missing.
 const OpenSslSession* LoadOpenSslSession();

@@ -46,11 +46,12 @@ bool AppendFile(int at, const char* path, std::string& pem) noexcept {
 
 bool AppendFile(const std::string& path, std::string& pem) noexcept { return AppendFile(AT_FDCWD, path.c_str(), pem); }
 
-// Appends every regular file of `directory` that fits.
-void AppendDirectory(const std::string& directory, std::string& pem) noexcept {
+// Appends every regular file of `directory` that fits; false when it cannot be listed.
+bool AppendDirectory(const std::string& directory, std::string& pem) noexcept {
   std::optional<os::Directory> listing = os::Directory::Open(directory.c_str());
-  if (!listing) return;
+  if (!listing) return false;
   while (const char* name = listing->Next()) AppendFile(listing->descriptor(), name, pem);
+  return true;
 }
 
 // Calls `take(label, body)` for each PEM block of `pem`, the body as written
@@ -159,27 +160,36 @@ TrustRoots TrustRootsFromEnvironment(const os::EnvLookup& env, const DefaultRoot
   TrustRoots roots;
   const std::string_view file = Variable(env, "SSL_CERT_FILE");
   const std::string_view dirs = Variable(env, "SSL_CERT_DIR");
-  // SSL_CERT_FILE naming the default bundle itself asks for the defaults.
-  if (dirs.empty() && (file.empty() || IsSameFile(std::string(file), defaults.bundle))) {
-    roots.dropsDefaultBundle = BundleCoveredByDirectory(defaults.bundle, defaults.directory);
-    return roots;
-  }
-  roots.replacesBundle = true;
-  roots.replacesDirectories = !dirs.empty();
+  const auto source = [&roots](std::string_view path, bool directory, const char* variable, bool usable) {
+    if (!path.empty()) roots.sources.push_back(RootSource{std::string(path), directory, variable, usable});
+  };
   try {
+    // SSL_CERT_FILE naming the default bundle itself asks for the defaults.
+    if (dirs.empty() && (file.empty() || IsSameFile(std::string(file), defaults.bundle))) {
+      roots.dropsDefaultBundle = BundleCoveredByDirectory(defaults.bundle, defaults.directory);
+      if (!roots.dropsDefaultBundle) source(defaults.bundle, false, "", true);
+      source(defaults.directory, true, "", true);
+      return roots;
+    }
+    roots.replacesBundle = true;
+    roots.replacesDirectories = !dirs.empty();
     if (!file.empty()) {
-      AppendFile(std::string(file), roots.pem);
+      source(file, false, "SSL_CERT_FILE", AppendFile(std::string(file), roots.pem));
     } else {
       for (const char* bundle : kBundleFiles) {
-        if (AppendFile(bundle, roots.pem)) break;
+        if (AppendFile(bundle, roots.pem)) {
+          source(bundle, false, "", true);
+          break;
+        }
       }
     }
+    if (!roots.replacesDirectories) source(defaults.directory, true, "", true);
     std::string_view rest = dirs;
     while (!rest.empty()) {
       const std::size_t colon = rest.find(':');
       const std::string_view dir = rest.substr(0, colon);
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-      if (!dir.empty()) AppendDirectory(std::string(dir), roots.pem);
+      if (!dir.empty()) source(dir, true, "SSL_CERT_DIR", AppendDirectory(std::string(dir), roots.pem));
     }
   } catch (const std::bad_alloc&) {
     // What was read so far is used.

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "net/proxy.h"
 
@@ -33,6 +34,14 @@ namespace net {
 
 // The most PEM text that the roots hold: what libcurl takes from memory.
 inline constexpr std::size_t kMaxRootsBytes = 8'000'000;
+
+// One place that roots are trusted from, for telling a failed handshake.
+struct RootSource {
+  std::string path;
+  bool directory = false;  // a directory of certificate files, else a bundle file
+  std::string variable;    // "SSL_CERT_FILE" or "SSL_CERT_DIR"; empty for the system's default
+  bool usable = true;      // false when nothing could be read from it
+};
 
 struct TrustRoots {
   // Whether `pem` stands for the default bundle. It may hold no certificate.
@@ -42,6 +51,8 @@ struct TrustRoots {
   // Whether the default bundle is left out, the default directory covering it.
   bool dropsDefaultBundle = false;
   std::string pem;
+  // Where the roots come from, in the order given.
+  std::vector<RootSource> sources;
 };
 
 // The TLS library's own default locations; either may be empty.

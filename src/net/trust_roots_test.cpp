@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "testing/fake_environment.h"
 #include "testing/scratch_dir.h"
@@ -49,6 +50,31 @@ TEST_F(TrustRootsTest, FileAndDirectoryFilesWithLineEnds) {
   EXPECT_TRUE(fileOnly.replacesBundle);
   EXPECT_FALSE(fileOnly.replacesDirectories);
   EXPECT_EQ(fileOnly.pem, "FILE\n");
+}
+
+// Each source as "path kind variable usable", for comparing.
+std::vector<std::string> Sources(const TrustRoots& roots) {
+  std::vector<std::string> shown;
+  for (const RootSource& source : roots.sources) {
+    shown.push_back(source.path + (source.directory ? " dir " : " file ") +
+                    (source.variable.empty() ? "system" : source.variable) + (source.usable ? "" : " unusable"));
+  }
+  return shown;
+}
+
+TEST_F(TrustRootsTest, SourcesSayWhoNamedThem) {
+  const std::string file = Write("roots.pem", "FILE");
+  const std::string certs = (dir_ / "certs").string();
+  const std::string absent = (dir_ / "absent").string();
+  const DefaultRoots defaults{(dir_ / "system.pem").string(), (dir_ / "system").string()};
+  using Shown = std::vector<std::string>;
+  EXPECT_EQ(Sources(Roots({}, defaults)),
+            (Shown{defaults.bundle + " file system", defaults.directory + " dir system"}));
+  EXPECT_EQ(Sources(Roots({{"SSL_CERT_FILE", file}}, defaults)),
+            (Shown{file + " file SSL_CERT_FILE", defaults.directory + " dir system"}));
+  EXPECT_EQ(Sources(Roots({{"SSL_CERT_FILE", absent}, {"SSL_CERT_DIR", certs + "::" + absent}}, defaults)),
+            (Shown{absent + " file SSL_CERT_FILE unusable", certs + " dir SSL_CERT_DIR",
+                   absent + " dir SSL_CERT_DIR unusable"}));
 }
 
 TEST_F(TrustRootsTest, SpecialFilesAreNotReadAndNothingBlocks) {

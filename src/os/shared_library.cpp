@@ -26,11 +26,14 @@ constexpr int kOpenFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE | (kSanitized 
 
 }  // namespace
 
-base::Result<SharedLibrary> SharedLibrary::Load(const char* file_name, std::initializer_list<Symbol> functions) {
+base::Result<SharedLibrary> SharedLibrary::Load(const char* file_name, std::initializer_list<Symbol> functions,
+                                                std::string_view package) {
   void* handle = dlopen(file_name, kOpenFlags);
   if (handle == nullptr) {
     const char* why = dlerror();
-    return base::Fail(std::string("cannot load ") + file_name + ": " + (why ? why : "unknown error"));
+    std::string error = std::string("cannot load ") + file_name;
+    if (!package.empty()) error.append(" (Debian package ").append(package).append(")");
+    return base::Fail(error + ": " + (why ? why : "unknown error"));
   }
   SharedLibrary library(handle);
   if (const char* missing = library.FirstMissing(functions)) {

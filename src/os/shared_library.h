@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -33,8 +34,11 @@ class SharedLibrary {
   // it, in order, storing what it finds: the one way a library is loaded at
   // run time. The error: "cannot load NAME: why", or "NAME: missing symbol
   // SYMBOL" for the first function missing (those after it are not looked
-  // up). Keep the library while its functions are in use.
-  static base::Result<SharedLibrary> Load(const char* file_name, std::initializer_list<Symbol> functions);
+  // up). With `package`, the Debian package that provides the library, the
+  // first error reads "cannot load NAME (Debian package PACKAGE): why". Keep
+  // the library while its functions are in use.
+  static base::Result<SharedLibrary> Load(const char* file_name, std::initializer_list<Symbol> functions,
+                                          std::string_view package = {});
   SharedLibrary(SharedLibrary&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   SharedLibrary& operator=(SharedLibrary&&) = delete;
   SharedLibrary(const SharedLibrary&) = delete;

@@ -13,6 +13,12 @@ TEST(SharedLibrary, NamesTheLibraryThatCannotBeLoaded) {
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(missing.error().starts_with("cannot load libzelk-absent.so.0: ")) << missing.error();
   EXPECT_EQ(version, nullptr);
+  // The loader's words stay, beside the package to install.
+  const base::Result<SharedLibrary> packaged =
+      SharedLibrary::Load("libzelk-absent.so.0", {{"zlibVersion", version}}, "libzelk0");
+  ASSERT_FALSE(packaged.ok());
+  EXPECT_EQ(packaged.error(), "cannot load libzelk-absent.so.0 (Debian package libzelk0): " +
+                                  missing.error().substr(std::string("cannot load libzelk-absent.so.0: ").size()));
 }
 
 TEST(SharedLibrary, ResolvesFunctionsInOrderAndNamesTheFirstMissing) {
