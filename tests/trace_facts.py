@@ -39,7 +39,8 @@ def expiry_of(certificate):
 # A request's timing fact; a reused connection made no connection and no handshake.
 TIMING = re.compile(r"timing: lookup \d+\.\d{3}ms, connect \d+\.\d{3}ms, handshake \d+\.\d{3}ms, "
                     r"first byte \d+\.\d{3}ms, total \d+\.\d{3}ms")
-REUSED_TIMING = re.compile(r"timing: lookup \d+\.\d{3}ms, connect 0\.000ms, handshake 0\.000ms, "
+REUSED_TIMING = re.compile(r"timing: lookup \d+\.\d{3}ms, connect none \(reused connection\), "
+                           r"handshake none \(reused connection\), "
                            r"first byte \d+\.\d{3}ms, total \d+\.\d{3}ms")
 
 

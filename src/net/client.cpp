@@ -440,9 +440,12 @@ TransferFacts ReadTransferFacts(const CurlEasy& easy, const Exchange& exchange) 
     connect = std::chrono::duration_cast<std::chrono::microseconds>(*ready - exchange.started).count();
   }
   const bool connected = connect > 0 || !facts.ip.empty() || handshakeDone || answered;
-  // A connection used again had no lookup, connection or handshake of its own.
-  if (facts.newConnection || facts.ip.empty()) {
-    if (std::int64_t lookup = time(CURLINFO_NAMELOOKUP_TIME_T); lookup > 0 || connected) facts.lookup = lookup;
+  const bool reused = !facts.newConnection && !facts.ip.empty();
+  if (std::int64_t lookup = time(CURLINFO_NAMELOOKUP_TIME_T); lookup > 0 || (connected && !reused)) {
+    facts.lookup = lookup;
+  }
+  // A connection used again had no connection or handshake of its own.
+  if (!reused) {
     if (connected) facts.connect = connect;
     if (std::int64_t handshake = time(CURLINFO_APPCONNECT_TIME_T); handshake > 0 || handshakeDone) {
       facts.handshake = handshake;

@@ -50,8 +50,8 @@ struct TransferFacts {
   std::uint64_t decodedBytes = 0;  // content bytes delivered after decoding (0 for a redirect)
   // Microseconds from the start of the request to the end of each phase;
   // nothing when the request never got that far, or had no such phase (no
-  // lookup, connection or handshake of its own on a reused connection, no
-  // handshake without TLS).
+  // connection or handshake of its own on a reused connection, no handshake
+  // without TLS).
   std::optional<std::int64_t> lookup;
   std::optional<std::int64_t> connect;
   std::optional<std::int64_t> handshake;

@@ -9,6 +9,7 @@ import threading
 import pytest
 
 from service import Authority, Service, fatal_message, json_answer, redirect
+from trace_facts import REUSED_TIMING
 
 BASE = "/leet/search"
 DETAILS = ("read", "details", "-p", "/1/2")
@@ -126,9 +127,7 @@ def test_phases_never_reached_or_not_had_say_so(zelk, service):
     assert result.status == 0, result
     timings = [f for f in facts_of(result.err) if f.startswith("timing: ")]
     assert len(timings) == 3, timings
-    assert re.fullmatch(r"timing: lookup none \(reused connection\), connect none \(reused connection\), "
-                        r"handshake none \(reused connection\), first byte \d+\.\d{3}ms, total \d+\.\d{3}ms",
-                        timings[1]), timings
+    assert REUSED_TIMING.fullmatch(timings[1]), timings
     assert re.fullmatch(r"timing: lookup \d+\.\d{3}ms, connect \d+\.\d{3}ms, handshake none \(no TLS\), "
                         r"first byte \d+\.\d{3}ms, total \d+\.\d{3}ms", timings[2]), timings
 
