@@ -34,6 +34,7 @@ struct LoadedPeer {
   base::Result<os::SharedLibrary> ssl =
       os::SharedLibrary::Load("libssl.so.3", {{"SSL_CTX_set_verify", api.setVerify},
                                               {"SSL_CTX_get_verify_mode", api.verifyMode},
+                                              {"SSL_CTX_get_verify_callback", api.verifyCallback},
                                               {"SSL_get_ex_data_X509_STORE_CTX_idx", api.storeSslIndex}});
   base::Result<os::SharedLibrary> crypto =
       os::SharedLibrary::Load("libcrypto.so.3", {{"X509_STORE_CTX_get_ex_data", api.storeExData},

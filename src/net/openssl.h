@@ -30,6 +30,7 @@ struct OpenSslSession {
 struct OpenSslPeer {
   void (*setVerify)(void* context, int mode, int (*callback)(int preverified, void* store));
   int (*verifyMode)(const void* context);
+  int (*(*verifyCallback)(const void* context))(int preverified, void* store);
   int (*storeSslIndex)();
   void* (*storeExData)(const void* store, int index);
   void* (*storeCertificate)(const void* store);

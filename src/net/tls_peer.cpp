@@ -68,13 +68,16 @@ bool PresentedCertificate::Watch(void* sslContext) {
   const LoadedPeer* loaded = Peer();
   if (loaded == nullptr || sslContext == nullptr) return false;
   if (loaded->watch->setExData(sslContext, loaded->index, this) != 1) return false;
-  // The mode stays what the HTTP layer chose; only the callback is ours.
+  // The mode stays what the HTTP layer chose, and its callback keeps the last word.
+  previous_ = loaded->peer->verifyCallback(sslContext);
+  if (previous_ == &PresentedCertificate::OnVerify) previous_ = nullptr;
   loaded->peer->setVerify(sslContext, loaded->peer->verifyMode(sslContext), &PresentedCertificate::OnVerify);
   context_ = sslContext;
   return true;
 }
 
 int PresentedCertificate::OnVerify(int preverified, void* store) {
+  int (*previous)(int, void*) = nullptr;
   try {
     const LoadedPeer* loaded = Peer();
     const OpenSslPeer& api = *loaded->peer;
@@ -83,6 +86,7 @@ int PresentedCertificate::OnVerify(int preverified, void* store) {
     auto* seen = context != nullptr
                      ? static_cast<PresentedCertificate*>(loaded->watch->getExData(context, loaded->index))
                      : nullptr;
+    if (seen != nullptr) previous = seen->previous_;
     // The certificate being verified is the server's own, whatever link of its chain is checked now.
     const void* certificate = api.storeCertificate(store);
     if (seen != nullptr && seen->context_ == context && seen->facts_.subject.empty() && certificate != nullptr) {
@@ -92,7 +96,7 @@ int PresentedCertificate::OnVerify(int preverified, void* store) {
   } catch (...) {
     // Not seeing it changes nothing else.
   }
-  return preverified;
+  return previous != nullptr ? previous(preverified, store) : preverified;
 }
 
 }  // namespace net

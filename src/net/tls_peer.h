@@ -1,7 +1,8 @@
 // The certificate a server presents in a TLS handshake, seen while OpenSSL
 // verifies it, so that it can be told even when it is refused (the TLS
 // library forgets a refused connection at once). Seeing changes nothing:
-// the verification's verdict is passed on as it is.
+// the verification's verdict is passed on as it is, through the callback
+// the HTTP layer installed, if it installed one.
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ class PresentedCertificate {
   static int OnVerify(int preverified, void* store);
 
   void* context_ = nullptr;
+  int (*previous_)(int preverified, void* store) = nullptr;  // the context's callback before ours
   CertificateFacts facts_;
 };
 
