@@ -42,6 +42,17 @@ std::string GetMessage(const Url& url, std::string_view cause) {
   return "Get " + Quote(url.Redacted()) + ": " + std::string(cause);
 }
 
+// The OpenSSL session (SSL) of the transfer's connection to the server while
+// the connection is the transfer's; nullptr otherwise.
+const void* ServerSsl(const CurlEasy& easy) {
+  curl_tlssessioninfo* session = nullptr;
+  if (easy.Info(CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || session == nullptr ||
+      session->backend != CURLSSLBACKEND_OPENSSL) {
+    return nullptr;
+  }
+  return session->internals;
+}
+
 // Everything about one request and its answer, shared with libcurl's callbacks.
 struct Exchange {
   ResponseSink* sink = nullptr;
@@ -61,8 +72,8 @@ struct Exchange {
 
   HeadReader reader;
   bool headDone = false;
-  bool lengthKnown = false;             // the final head announced a Content-Length
-  bool chunked = false;                 // the final head announced chunked coding
+  std::optional<std::uint64_t> length;  // the Content-Length that frames the final answer
+  bool chunked = false;                 // the final answer's last transfer coding is chunked
   std::optional<std::string> location;  // set when the answer is a redirect to follow
   std::optional<Clock::time_point> drainStarted;
   std::uint64_t drained = 0;
@@ -102,7 +113,7 @@ struct Exchange {
       return false;
     }
     ContentPlan& plan = *planned;
-    lengthKnown = plan.length.has_value();
+    length = plan.length;
     chunked = plan.chunked;
     if (plan.location) {
       location = std::move(plan.location);
@@ -112,6 +123,8 @@ struct Exchange {
       drainStarted = Clock::now();
       return !(plan.length && *plan.length > kMaxDrained);
     }
+    // Only the close_notify of the connection that carries this answer can end it.
+    if (https) closeWatch->Carrying(ServerSsl(*easy));
     if (plan.gzip) {
       gzip = std::make_unique<GzipDecoder>([this](std::string_view piece) -> base::Error {
         if (auto error = sink->Write(piece)) {
@@ -268,16 +281,27 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noex
   return 0;
 }
 
+// Whether libcurl framed the answer by the Content-Length `length` (and so
+// checked that all of it arrived), as it does only without Transfer-Encoding.
+bool FramedByLength(const CurlEasy& easy, std::optional<std::uint64_t> length) {
+  curl_off_t framed = -1;
+  return length && easy.Info(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &framed) == CURLE_OK && framed >= 0 &&
+         static_cast<std::uint64_t>(framed) == *length;
+}
+
 // Why an answer that libcurl delivered whole may yet have been cut short;
-// nothing when its end is confirmed. A Content-Length (which libcurl checks)
-// or a gzip trailer confirms it from within. Otherwise only the protocol can:
+// nothing when its end is confirmed. A Content-Length that framed the answer
+// (which libcurl checks; never one a Transfer-Encoding overrides) or the
+// trailer of a gzip member confirms it from within. Otherwise only the
+// protocol can:
 // an HTTP/2 stream ends by itself, but libcurl also ends an answer without a
 // word when it gives up a connection over a protocol error, always closing
 // the connection, so a stream that ended along with its connection is not
 // taken as whole; an answer that the connection's close delimits (HTTP/1.x)
-// ends cleanly only with TLS close_notify.
+// ends cleanly only with TLS close_notify on the connection that carried it;
+// the last chunk (which libcurl checks) ends a chunked one.
 [[nodiscard]] base::Error UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, bool tls) {
-  if (exchange.lengthKnown || exchange.gzip) return std::nullopt;
+  if (FramedByLength(easy, exchange.length) || (exchange.gzip && exchange.gzip->MemberEnded())) return std::nullopt;
   int status = exchange.reader.head().status;
   if (status == 204 || status == 304) return std::nullopt;  // no content by definition
   long version = CURL_HTTP_VERSION_NONE;
@@ -385,11 +409,8 @@ std::string CertificateValue(const curl_certinfo* info, std::string_view key) {
 
 TlsFacts ReadTlsFacts(const CurlEasy& easy) {
   TlsFacts tls;
-  curl_tlssessioninfo* session = nullptr;
   const OpenSslSession* queries = LoadOpenSslSession();
-  if (queries != nullptr && easy.Info(CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session != nullptr &&
-      session->backend == CURLSSLBACKEND_OPENSSL && session->internals != nullptr) {
-    const void* ssl = session->internals;
+  if (const void* ssl = ServerSsl(easy); queries != nullptr && ssl != nullptr) {
     if (const char* version = queries->version(ssl)) tls.version = version;
     if (const void* cipher = queries->currentCipher(ssl)) {
       if (const char* name = queries->cipherName(cipher)) tls.cipher = name;
@@ -522,7 +543,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   exchange.observer = observer;
   exchange.https = url.scheme == "https";
   exchange.closeWatch = &closeWatch;
-  closeWatch.Reset();
+  closeWatch.Carrying(nullptr);
   exchange.presented = observer != nullptr ? &presented : nullptr;
 
   easy.Set(CURLOPT_URL, address.c_str());

@@ -9,10 +9,20 @@
 // own content is never delivered; a short one is read and dropped so that the
 // connection serves the next hop. A head whose Content-Length cannot frame
 // the content fails the exchange before anything is delivered. An answer is
-// whole only when its end is confirmed: by its Content-Length or gzip
-// trailer, else by its HTTP/2 stream ending while the connection stays open,
-// or, for one that the connection's close delimits, by TLS close_notify;
-// anything less is a kReceive failure after the part delivered.
+// whole only when its end is confirmed;
+// anything less is a kReceive failure after the part delivered. On HTTP/1.x
+// the head frames the content as libcurl reads it, each field line alone
+// (continuation lines are not joined), and the end is confirmed by:
+//  - a Content-Length, all of it read, unless a Transfer-Encoding line (any,
+//    even an empty one) overrides it;
+//  - the last chunk, when chunked (letter case aside, a whole element of the
+//    list) is the final transfer coding; any other leaves the end to the close;
+//  - a status without content (204, 304);
+//  - the trailer of a gzip member, once at least one member ended whole;
+//  - for an answer that the connection's close delimits, TLS close_notify from
+//    the connection that carried it (never from an earlier hop's connection).
+// On HTTP/2 it is confirmed by the stream ending while the connection stays
+// open, or by a Content-Length or the trailer of a gzip member.
 #pragma once
 
 #include <chrono>

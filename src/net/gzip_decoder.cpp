@@ -43,7 +43,8 @@ struct GzipDecoder::State {
   const ZlibApi* zlib = nullptr;
   z_stream stream{};
   bool initialised = false;
-  bool inMember = false;  // a member has started and not yet ended
+  bool inMember = false;     // a member has started and not yet ended
+  bool memberEnded = false;  // some member has ended
   std::array<unsigned char, kOutputSize> buffer{};
 
   ~State() {
@@ -87,6 +88,7 @@ base::Error GzipDecoder::Feed(std::string_view input) {
     }
     if (code == Z_STREAM_END) {
       // A member ended; anything after it must be another member.
+      s.memberEnded = true;
       s.zlib->inflateReset(&s.stream);
       s.inMember = s.stream.avail_in > 0;
       if (!s.inMember) break;
@@ -106,5 +108,7 @@ base::Error GzipDecoder::Finish() const {
   if (state_->inMember) return std::string("unexpected EOF");
   return std::nullopt;
 }
+
+bool GzipDecoder::MemberEnded() const { return state_->memberEnded; }
 
 }  // namespace net

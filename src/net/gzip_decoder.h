@@ -28,6 +28,9 @@ class GzipDecoder {
   [[nodiscard]] base::Error Feed(std::string_view input);
   // Checks that the stream ended on a member boundary (an empty stream is fine).
   [[nodiscard]] base::Error Finish() const;
+  // True once a whole member has ended: its trailer (checksum and length)
+  // was read and matched.
+  bool MemberEnded() const;
 
  private:
   struct State;

@@ -141,6 +141,32 @@ TEST(GzipDecoder, DecodesConcatenatedMembersAndEmptyStreams) {
   EXPECT_FALSE(Decode("", 1).error);
 }
 
+// Only a member's trailer tells that the stream reached an end: never an
+// empty stream, nor a member cut anywhere before its last byte.
+TEST(GzipDecoder, AMemberEndsOnlyWithItsTrailer) {
+  const std::string member = Gzip("content");
+  const std::string empty = Gzip("");
+  for (size_t cut = 0; cut <= member.size(); ++cut) {
+    GzipDecoder decoder([](std::string_view) -> base::Error { return std::nullopt; });
+    ASSERT_FALSE(decoder.Feed(member.substr(0, cut)));
+    EXPECT_EQ(decoder.MemberEnded(), cut == member.size()) << cut;
+    // A second member begun but not ended leaves the first one ended.
+    if (cut == member.size()) {
+      ASSERT_FALSE(decoder.Feed(member.substr(0, 4)));
+      EXPECT_TRUE(decoder.MemberEnded());
+      EXPECT_TRUE(decoder.Finish().has_value());
+    }
+  }
+  GzipDecoder decoder([](std::string_view) -> base::Error { return std::nullopt; });
+  EXPECT_FALSE(decoder.MemberEnded());
+  ASSERT_FALSE(decoder.Feed(""));
+  EXPECT_FALSE(decoder.Finish());
+  EXPECT_FALSE(decoder.MemberEnded());
+  // A member of no content ends like any other.
+  ASSERT_FALSE(decoder.Feed(empty));
+  EXPECT_TRUE(decoder.MemberEnded());
+}
+
 TEST(GzipDecoder, ReportsDamagedStreams) {
   std::string stream = Gzip(std::string(5000, 'x') + "tail");
   std::string truncated = stream.substr(0, stream.size() - 6);

@@ -78,6 +78,21 @@ base::Result<std::optional<std::uint64_t>> AgreedLength(const Response& head) {
   return length;
 }
 
+// The last non-empty element of the comma-separated lists, trimmed; empty
+// when there is none.
+std::string_view FinalCoding(const std::vector<std::string>& lists) {
+  for (auto list = lists.rbegin(); list != lists.rend(); ++list) {
+    std::string_view rest = *list;
+    while (!rest.empty()) {
+      size_t comma = rest.rfind(',');
+      std::string_view element = TrimBlanks(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+      if (!element.empty()) return element;
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string_view> Response::Get(std::string_view name) const {
@@ -117,6 +132,9 @@ bool HeadReader::Take(std::string_view line) {
   size_t colon = line.find(':');
   if (colon == std::string_view::npos) return false;
   head_.fields.push_back(Field{std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1)))});
+  if (text::EqualsIgnoringAsciiCase(head_.fields.back().name, "Transfer-Encoding")) {
+    head_.transferEncodings.push_back(head_.fields.back().value);
+  }
   return false;
 }
 
@@ -126,11 +144,9 @@ base::Result<ContentPlan> PlanContent(const Response& head) {
   ContentPlan plan;
   plan.length = *length;
   if (auto encoding = head.Get("Content-Encoding")) plan.gzip = text::EqualsIgnoringAsciiCase(*encoding, "gzip");
-  for (const Field& field : head.fields) {
-    if (text::EqualsIgnoringAsciiCase(field.name, "Transfer-Encoding") &&
-        text::LowerAscii(field.value).find("chunked") != std::string::npos) {
-      plan.chunked = true;
-    }
+  if (!head.transferEncodings.empty()) {
+    plan.length.reset();
+    plan.chunked = text::EqualsIgnoringAsciiCase(FinalCoding(head.transferEncodings), "chunked");
   }
   if (IsRedirectStatus(head.status)) {
     if (auto target = head.Get("Location"); target && !target->empty()) plan.location = std::string(*target);

@@ -139,6 +139,80 @@ TEST(PlanContent, ContentLengthMustBeDigitsAndAgree) {
   }
 }
 
+struct FramingCase {
+  const char* name;
+  std::vector<std::string_view> lines;  // the field lines of a 200 answer
+  std::optional<std::uint64_t> length;  // the length that frames the content
+  bool chunked;
+};
+
+// Framing as libcurl reads the same lines: a Content-Length line counts only
+// without any Transfer-Encoding line; chunked counts only as the last coding
+// named on those lines, each line alone (continuation lines are not joined).
+TEST(PlanContent, FramingIsReadAsTheTransportReadsTheHead) {
+  const std::vector<FramingCase> cases = {
+      {"a length alone", {"Content-Length: 2000\r\n"}, 2000, false},
+      {"chunked", {"Transfer-Encoding: chunked\r\n"}, std::nullopt, true},
+      {"chunked in capitals", {"Transfer-Encoding: CHUNKED\r\n"}, std::nullopt, true},
+      {"chunked with a capital", {"transfer-encoding: Chunked\r\n"}, std::nullopt, true},
+      {"chunked amid blanks", {"Transfer-Encoding:\t chunked \r\n"}, std::nullopt, true},
+      {"chunked overrides a length before it",
+       {"Content-Length: 5\r\n", "Transfer-Encoding: chunked\r\n"},
+       std::nullopt,
+       true},
+      {"identity overrides a length after it",
+       {"Transfer-Encoding: identity\r\n", "Content-Length: 2000\r\n"},
+       std::nullopt,
+       false},
+      {"identity overrides a length before it",
+       {"Content-Length: 2000\r\n", "Transfer-Encoding: identity\r\n"},
+       std::nullopt,
+       false},
+      {"an empty Transfer-Encoding overrides a length",
+       {"Transfer-Encoding:\r\n", "Content-Length: 2000\r\n"},
+       std::nullopt,
+       false},
+      {"a coding that contains chunked", {"Transfer-Encoding: xchunked\r\n"}, std::nullopt, false},
+      {"a coding that starts with chunked", {"Transfer-Encoding: chunkedx\r\n"}, std::nullopt, false},
+      {"chunked with a parameter", {"Transfer-Encoding: chunked;q=1\r\n"}, std::nullopt, false},
+      {"chunked before another coding", {"Transfer-Encoding: chunked, gzip\r\n"}, std::nullopt, false},
+      {"chunked after another coding", {"Transfer-Encoding: gzip,chunked\r\n"}, std::nullopt, true},
+      {"empty elements are skipped", {"Transfer-Encoding: , chunked , ,\r\n"}, std::nullopt, true},
+      {"the last line names the final coding",
+       {"Transfer-Encoding: chunked\r\n", "Transfer-Encoding: identity\r\n"},
+       std::nullopt,
+       false},
+      {"the last line names chunked",
+       {"Transfer-Encoding: gzip\r\n", "Transfer-Encoding: chunked\r\n"},
+       std::nullopt,
+       true},
+      {"chunked on a continuation line is not read", {"Transfer-Encoding:\r\n", " chunked\r\n"}, std::nullopt, false},
+      {"chunked after a folded line is not read",
+       {"Transfer-Encoding: gzip\r\n", "\t, chunked\r\n", "Content-Length: 9\r\n"},
+       std::nullopt,
+       false},
+      {"a coding on a continuation line is not read either",
+       {"Transfer-Encoding: chunked\r\n", " , gzip\r\n"},
+       std::nullopt,
+       true},
+      {"a blank before the colon makes another field",
+       {"Transfer-Encoding : chunked\r\n", "Content-Length: 10\r\n"},
+       10,
+       false},
+  };
+  for (const FramingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadReader reader;
+    reader.Take("HTTP/1.1 200 OK\r\n");
+    for (std::string_view line : c.lines) reader.Take(line);
+    ASSERT_TRUE(reader.Take("\r\n"));
+    base::Result<ContentPlan> plan = PlanContent(reader.head());
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    EXPECT_EQ(plan->length, c.length);
+    EXPECT_EQ(plan->chunked, c.chunked);
+  }
+}
+
 TEST(PlanContent, OnlyTheFiveRedirectStatusesAreFollowed) {
   for (int status = 298; status <= 310; ++status) {
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;

@@ -1,5 +1,7 @@
 #include "net/tls_close.h"
 
+#include <algorithm>
+
 #include "net/openssl.h"
 
 namespace net {
@@ -27,15 +29,38 @@ const LoadedTls* Tls() {
   return loaded.index >= 0 ? &loaded : nullptr;
 }
 
+// The record of `context` among `contexts`, or nullptr.
+template <class Contexts>
+auto* FindContext(Contexts& contexts, const void* context) {
+  auto seen = std::find_if(contexts.begin(), contexts.end(), [&](const auto& s) { return s.context == context; });
+  return seen == contexts.end() ? nullptr : &*seen;
+}
+
 }  // namespace
 
 bool TlsCloseWatch::Watch(void* sslContext) {
   const LoadedTls* tls = Tls();
   if (tls == nullptr || sslContext == nullptr) return false;
+  // A context freed with its connection may come back at the same address.
+  if (auto* seen = FindContext(contexts_, sslContext)) {
+    seen->closeNotify = false;
+  } else {
+    contexts_.push_back(Seen{sslContext, false});
+  }
   if (tls->api->setExData(sslContext, tls->index, this) != 1) return false;
   tls->api->setInfoCallback(sslContext, &TlsCloseWatch::OnInfo);
-  context_ = sslContext;
   return true;
+}
+
+void TlsCloseWatch::Carrying(const void* ssl) {
+  const LoadedTls* tls = Tls();
+  answer_ = ssl != nullptr && tls != nullptr ? tls->api->contextOf(ssl) : nullptr;
+  if (auto* seen = FindContext(contexts_, answer_)) seen->closeNotify = false;
+}
+
+bool TlsCloseWatch::closeNotify() const {
+  const auto* seen = FindContext(contexts_, answer_);
+  return answer_ != nullptr && seen != nullptr && seen->closeNotify;
 }
 
 void TlsCloseWatch::OnInfo(const void* ssl, int where, int value) {
@@ -43,7 +68,8 @@ void TlsCloseWatch::OnInfo(const void* ssl, int where, int value) {
   const LoadedTls* tls = Tls();
   void* context = tls->api->contextOf(ssl);
   auto* watch = static_cast<TlsCloseWatch*>(tls->api->getExData(context, tls->index));
-  if (watch != nullptr && watch->context_ == context) watch->closeNotify_ = true;
+  if (watch == nullptr) return;
+  if (auto* seen = FindContext(watch->contexts_, context)) seen->closeNotify = true;
 }
 
 }  // namespace net

@@ -53,6 +53,9 @@ class Answer:
     raw: bytes = None           # head and body as given instead of the above; the connection
                                 # stays open unless it says "Connection: close"
     endless: bytes = b""        # with raw: then sent over and over until the client goes
+    drop: bool = False          # with raw: then cut the TCP connection, without TLS close_notify
+    close_after: bool = False   # end the connection with close_notify after this answer, though
+                                # its head keeps the connection alive
     cuts: tuple = ()            # send the body (as on the wire) in pieces cut at these offsets,
                                 # with a pause after each so that each tends to arrive alone
 
@@ -386,7 +389,10 @@ class Service:
             conn.sendall(answer.raw)
             while answer.endless:
                 conn.sendall(answer.endless)
-            return b"\r\nConnection: close\r\n" not in answer.raw
+            if answer.drop:
+                conn.shutdown(socket.SHUT_RDWR)
+                return False
+            return b"\r\nConnection: close\r\n" not in answer.raw and not answer.close_after
         body = answer.wire_body()
         reason = answer.reason or {200: "OK", 404: "Not Found", 500: "Internal Server Error"}.get(
             answer.status, "Status")
@@ -410,7 +416,7 @@ class Service:
             data = b""
             time.sleep(0.02)
         conn.sendall(data + body[answer.cuts[-1] if answer.cuts else 0:])
-        return keep
+        return keep and not answer.close_after
 
 
 FATAL_LINE = re.compile(rb"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)\n$", re.S)
