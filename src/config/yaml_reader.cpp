@@ -296,7 +296,7 @@ class Builder {
 // Reads the events after the first document to the end of the stream: later
 // documents are not loaded, but a syntax error anywhere in the text, or
 // nesting deeper than kMaxDepth, fails the read. The problem, if any.
-std::optional<std::string> CheckRest(Parser& parser, Event& event) {
+[[nodiscard]] base::Error CheckRest(Parser& parser, Event& event) {
   std::size_t depth = 0;
   for (;;) {
     if (!event.Next(parser)) return parser.Problem();
