@@ -33,6 +33,12 @@ constexpr auto kTlsHandshakeLimit = std::chrono::seconds(10);
 constexpr long kConnectionPhaseLimitMs = 100'000;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kReceiveBufferSize = 128L * 1024;
+// libcurl sends at most twice its upload buffer of a request head over TLS
+// and then waits for an answer that never comes, and builds no head larger
+// than 1 MiB; a long address (a large filter) needs a larger buffer.
+constexpr long kDefaultUploadBufferSize = 64L * 1024;
+constexpr long kLargeUploadBufferSize = 512L * 1024;
+constexpr long kMaxRequestHead = 1024L * 1024;
 // At most this much of a redirect's content is read (and dropped) to keep its
 // connection for the next hop, and for at most this long.
 constexpr std::uint64_t kMaxDrained = std::uint64_t{16} * 1024;
@@ -340,6 +346,14 @@ std::vector<std::string> HeaderLines(const std::vector<Field>& fields, const std
   return lines;
 }
 
+// At least the size of the request head for `address` on `host` with the
+// header `lines`.
+size_t RequestHeadBound(std::string_view address, std::string_view host, const std::vector<std::string>& lines) {
+  size_t bound = address.size() + host.size() + 64;
+  for (const std::string& line : lines) bound += line.size() + 2;
+  return bound;
+}
+
 // Options that stay the same for every hop.
 void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& roots) {
   easy.Set(CURLOPT_NOSIGNAL, 1L);
@@ -528,8 +542,9 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   }
   const ProxyChoice& proxy = *route;
 
+  const std::vector<std::string> lines = HeaderLines(request.fields, referer);
   CurlHeaderList headers(api);
-  for (const std::string& line : HeaderLines(request.fields, referer)) {
+  for (const std::string& line : lines) {
     if (!headers.Append(line)) {
       result.failure = Failure{Stage::kSend, GetMessage(url, "out of memory")};
       return result;
@@ -544,6 +559,15 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   exchange.https = url.scheme == "https";
   exchange.closeWatch = &closeWatch;
   closeWatch.Carrying(nullptr);
+  const long headBound = static_cast<long>(RequestHeadBound(address, url.host, lines));
+  if (headBound > kMaxRequestHead) {
+    result.failure = Failure{Stage::kSend, GetMessage(url, "request head of about " + std::to_string(headBound) +
+                                                               " bytes is larger than the " +
+                                                               std::to_string(kMaxRequestHead) + " bytes allowed")};
+    return result;
+  }
+  easy.Set(CURLOPT_UPLOAD_BUFFERSIZE,
+           headBound > kDefaultUploadBufferSize ? kLargeUploadBufferSize : kDefaultUploadBufferSize);
   exchange.presented = observer != nullptr ? &presented : nullptr;
 
   easy.Set(CURLOPT_URL, address.c_str());

@@ -8,8 +8,9 @@
 // delivered the same way) and reading has no time limit. A redirect's
 // own content is never delivered; a short one is read and dropped so that the
 // connection serves the next hop. A head whose Content-Length cannot frame
-// the content fails the exchange before anything is delivered. An answer is
-// whole only when its end is confirmed;
+// the content fails the exchange before anything is delivered, and a request
+// head larger than 1 MiB fails (kSend) before anything is sent; any smaller
+// one goes out whole. An answer is whole only when its end is confirmed;
 // anything less is a kReceive failure after the part delivered. On HTTP/1.x
 // the head frames the content as libcurl reads it, each field line alone
 // (continuation lines are not joined), and the end is confirmed by:

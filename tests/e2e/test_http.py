@@ -509,3 +509,41 @@ def test_long_or_stalled_redirect_body_is_dropped_with_its_connection(zelk, serv
     assert b'"body":{"next":1}' in result.out, result
     assert service.paths == [f"{BASE}/meta/1/2", "/next"]
     assert len(service.connects) == 2
+
+
+# --- request heads larger than the transport's send buffer ---------------------------------
+
+# Too long for the command line (the system takes no single word above 128 KiB), so
+# each comes from a configuration file. libcurl sends at most twice its upload buffer
+# of a request head over TLS and then waits for an answer; zelk makes the buffer large
+# enough for any head up to 1 MiB and refuses a larger one before connecting.
+LARGE_HEADS = [
+    ("run filter of 44,000 parentheses", ("run", "filter"), "aql-filter", "(" * 44000,
+     f"{BASE}/aql?query=" + "%28" * 44000),
+    ("read details of a 131,000-byte path", ("read", "details"), "remote-path", "/1/" + "a" * 131000,
+     f"{BASE}/meta/1/" + "a" * 131000),
+    ("read details of a 1,000,000-byte path", ("read", "details"), "remote-path", "/1/" + "b" * 1000000,
+     f"{BASE}/meta/1/" + "b" * 1000000),
+]
+
+
+@pytest.mark.parametrize("name,words,key,value,target", LARGE_HEADS, ids=[c[0] for c in LARGE_HEADS])
+def test_large_request_head_is_sent_whole(zelk, service, tmp_path, name, words, key, value, target):
+    config = tmp_path / "large.json"
+    config.write_text(json.dumps({key: value}))
+    service.answer(json_answer('[{"large":true}]' if key == "aql-filter" else '{"large":true}'))
+    result = zelk("--config", str(config), *words, env=service.env(), timeout=30)
+    assert result.status == 0, result
+    assert "large" in json.dumps(json.loads(result.out)["result"]["body"])
+    assert [r.target for r in service.requests] == [target]
+
+
+def test_request_head_larger_than_1_mib_is_refused_before_connecting(zelk, service, tmp_path):
+    config = tmp_path / "huge.json"
+    config.write_text(json.dumps({"remote-path": "/1/" + "c" * (1 << 20)}))
+    result = zelk("--config", str(config), "read", "details", env=service.env(), timeout=30)
+    assert (result.status, result.out) == (1, b""), result
+    message = fatal_message(result.err)
+    assert message.startswith(f'request failed (create): Get "https://'), message
+    assert message.endswith(" bytes is larger than the 1048576 bytes allowed"), message[-200:]
+    assert service.connects == [] and service.requests == []

@@ -218,3 +218,34 @@ def test_no_proxy(lab, zelk, name, no_proxy, proxied):
     assert body_of(result) == json.loads(DETAILS)
     assert len(lab.requests_since(mark)) == 1
     assert (f"CONNECT {ORIGIN_HOST}:443" in lab.since(mark, "squid-access.log")) == proxied
+
+
+
+# A request head larger than 128 KiB ------------------------------------------------
+
+def long_path_config(tmp_path):
+    """Too long for the command line: the path comes from a configuration file."""
+    config = tmp_path / "long.json"
+    config.write_text(json.dumps({"remote-path": "/1/" + "a" * 131000}))
+    return str(config)
+
+
+def test_request_head_larger_than_128_kib_reaches_the_server(lab, origin, zelk, tmp_path):
+    # nginx reads the whole head and refuses it for its size (ZELK_CHECK_STATUS shows it).
+    origin(H1_ADDRESS)
+    mark = lab.mark()
+    result = zelk("--config", long_path_config(tmp_path), "read", "details", env={"ZELK_CHECK_STATUS": "1"})
+    assert (result.status, result.out) == (1, b""), result
+    assert result.err.rstrip().endswith(b": status 414 Request-URI Too Large"), result
+    (record,) = lab.requests_since(mark)
+    assert record["status"] == "414"
+    result = zelk("--config", long_path_config(tmp_path), "read", "details")
+    assert result.status == 0, result
+
+
+def test_request_head_larger_than_128_kib_over_http2_fails_with_a_message(lab, zelk, tmp_path):
+    # Over HTTP/2, nginx ends the connection on a field larger than its buffers, and
+    # libcurl gives up after trying again: a failure with a message, never a wait.
+    result = zelk("--config", long_path_config(tmp_path), "read", "details")
+    assert (result.status, result.out) == (1, b""), result
+    assert b"request failed (create): " in result.err, result
