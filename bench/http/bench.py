@@ -12,7 +12,9 @@ over loopback with TLS and a throwaway CA):
   told where roots are: both use their defaults, /etc/ssl/certs, where the CA is
   installed as update-ca-certificates would, in a private copy of the store);
 - a large JSON answer end to end, `zelk read files` (fetch, decode, envelope, print)
-  versus `curl -s --compressed` fetching the same answer.
+  versus `curl -s --compressed` fetching the same answer: a file list (an object with
+  a long list of entries, bench/json/generate.py --files), with zelk's peak memory
+  per answer size.
 
 `--only small` runs the two small-request cases alone (and writes no large files).
 Start-up alone is measured by bench/startup.sh. Prints figures only (medians). Usage:
@@ -51,9 +53,10 @@ class Runner:
         return elapsed, int(rss), float(cpu)
 
 
-def compare(runner, env, runs, commands, after=None, mib=None):
+def compare(runner, env, runs, commands, after=None, mib=None, answer_bytes=None):
     """Runs the commands in turn, `runs` rounds, and prints the median wall and CPU time
-    and peak memory of each, and the first's ratios to each other."""
+    and peak memory of each (and its ratio to `answer_bytes`), and the first's ratios to
+    each other."""
     wall = {name: [] for name in commands}
     cpu = {name: [] for name in commands}
     peak = {name: [] for name in commands}
@@ -69,8 +72,9 @@ def compare(runner, env, runs, commands, after=None, mib=None):
                   statistics.median(peak[name])) for name in commands}
     for name, (w, c, p) in med.items():
         rate = f", {mib / w:7.1f} MiB/s" if mib else ""
+        per_answer = f" ({p * 1024 / answer_bytes:.2f}x the answer)" if answer_bytes else ""
         print(f"  {name:<24} wall {w * 1000:9.2f} ms, CPU {c * 1000:9.2f} ms, "
-              f"peak RSS {p / 1024:7.1f} MiB{rate}")
+              f"peak RSS {p / 1024:7.1f} MiB{per_answer}{rate}")
     first, *others = commands
     for other in others:
         print(f"  {first}/{other}: wall {med[first][0] / med[other][0]:.2f}x, "
@@ -112,8 +116,9 @@ def main():
             if not small_only:
                 answer = lab.www / "entries" / "big" / "1"
                 answer.parent.mkdir(parents=True)
+                # A file list: an object with a long list, which `read files` prints whole.
                 subprocess.run([sys.executable, str(ROOT / "bench" / "json" / "generate.py"), str(answer),
-                                str(args.answer_mib)], check=True, stdout=subprocess.DEVNULL)
+                                str(args.answer_mib), "--files"], check=True, stdout=subprocess.DEVNULL)
             runner = Runner(directory, maxrss)
             home = directory / "home"
             home.mkdir()
@@ -160,11 +165,13 @@ def main():
 
             if small_only:
                 return
-            print(f"\n== a {args.answer_mib:g} MiB JSON answer (gzip): zelk read files (fetch, decode, print) "
-                  f"vs curl (fetch only), {args.runs} rounds, medians")
+            entries = answer.read_bytes().count(b'{"fileId"')
+            print(f"\n== a {args.answer_mib:g} MiB file list of {entries} entries (gzip): zelk read files "
+                  f"(fetch, decode, print) vs curl (fetch only), {args.runs} rounds, medians")
             compare(runner, env, args.runs, {
                 "zelk read files": [zelk, "read", "files", "-p", "/big/1"],
-                "curl --compressed": curl + ["--compressed", "-o", "/dev/null", f"{url}/entries/big/1"]})
+                "curl --compressed": curl + ["--compressed", "-o", "/dev/null", f"{url}/entries/big/1"]},
+                answer_bytes=answer.stat().st_size)
         finally:
             lab.stop()
 

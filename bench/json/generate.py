@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes a service-like JSON answer of about SIZE megabytes to PATH.
 
-Usage: generate.py PATH [SIZE]
+Usage: generate.py PATH [SIZE] [--files]
 
 The answer is an array of objects with nested members, texts with escapes
 and non-ASCII characters, integers and fractions; keys are not sorted.
+With --files it is a file list instead, as `read files` gets it: an object
+whose "files" member is a long list of small entries (about 150 bytes each).
 """
 import json
 import random
@@ -39,20 +41,28 @@ def item(rng, index):
     }
 
 
+def file_entry(rng, index):
+    return {"fileId": index, "name": f"file-{index}.bin", "path": f"/242855/1/{index}",
+            "size": rng.randrange(1, 10**9), "sha256": "%064x" % rng.getrandbits(256)}
+
+
 def main():
-    path = sys.argv[1]
-    target = int(float(sys.argv[2]) * 1024 * 1024) if len(sys.argv) > 2 else 100 * 1024 * 1024
+    args = [arg for arg in sys.argv[1:] if arg != "--files"]
+    files = len(args) < len(sys.argv) - 1
+    path = args[0]
+    target = int(float(args[1]) * 1024 * 1024) if len(args) > 1 else 100 * 1024 * 1024
     rng = random.Random(20260307)
+    make, opening, closing = (file_entry, '{"files":[', "]}") if files else (item, "[", "]")
     written = 0
     with open(path, "w", encoding="utf-8") as out:
-        out.write("[")
+        out.write(opening)
         index = 0
         while written < target:
-            chunk = json.dumps(item(rng, index), ensure_ascii=False, separators=(",", ":"))
+            chunk = json.dumps(make(rng, index), ensure_ascii=False, separators=(",", ":"))
             out.write(("," if index else "") + chunk)
             written += len(chunk.encode("utf-8")) + 1
             index += 1
-        out.write("]")
+        out.write(closing)
 
 
 if __name__ == "__main__":

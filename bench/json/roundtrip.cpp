@@ -2,6 +2,7 @@
 // prints it as one line on standard output, the way a query command does.
 // Per phase, the wall and CPU (user + system) seconds and the page faults go
 // to standard error, then the peak resident size.
+// Usage: json_roundtrip_bench [--huge-pages] ANSWER.json > OUT
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,14 +59,18 @@ mem::GrowingBlock ReadAnswer(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s ANSWER.json > OUT\n", argv[0]);
+  // --huge-pages: large mappings advised for huge pages, which zelk leaves out.
+  const bool huge_pages = argc == 3 && std::string_view(argv[1]) == "--huge-pages";
+  if (argc != 2 && !huge_pages) {
+    std::fprintf(stderr, "usage: %s [--huge-pages] ANSWER.json > OUT\n", argv[0]);
     return 2;
   }
+  mem::AdviseHugePages(huge_pages);
+  const char* path = argv[argc - 1];
   Mark start;
-  mem::GrowingBlock answer = ReadAnswer(argv[1]);
+  mem::GrowingBlock answer = ReadAnswer(path);
   if (answer.size() == 0) {
-    std::perror(argv[1]);
+    std::perror(path);
     return 1;
   }
   Report("read", start);

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Decodes and re-encodes a generated JSON answer of about SIZE_MB megabytes
-# (default 100) with zelk's codec, `jq -cS .` and Python's json module, and
-# prints times, ratios and peak memory side by side, in two orders:
+# (default 100) with zelk's codec (as zelk runs it, and with its large
+# mappings advised for huge pages: "zelk-huge"), `jq -cS .` and Python's json
+# module, and prints times, ratios and peak memory side by side, in two orders:
 # - back to back: each tool runs once to warm up, then ROUNDS times in a row;
 # - in turns: the tools take turns, ROUNDS times, so that each run follows
 #   the other tools' runs.
 # Every figure is a median over the rounds. The orders differ on virtual
 # machines whose host takes back memory freed by the guest after a few
 # seconds: memory touched for the first time then costs the kernel about
-# 1.5 ms per MB, and in turns every tool meets such memory.
+# 1.5 ms per MB, and in turns every tool meets such memory; there huge pages
+# cost more than they save (zelk leaves them out), while back to back they
+# save. Last, zelk's peak memory for answers of 1/8, 1/4, 1/2 and all of SIZE_MB.
 # The bench program (roundtrip.cpp) is built with the tree: this script brings it
 # up to date in the build directory first.
 # Usage: bench/json/run.sh [SIZE_MB]   (ZELK_BENCH_ANSWER=FILE uses a ready answer,
@@ -42,22 +45,23 @@ with open(sys.argv[1], encoding="utf-8") as f:
 sys.stdout.write(json.dumps(data, sort_keys=True, separators=(",", ":"), ensure_ascii=False) + "\n")
 PY
 
-tools=(zelk jq python)
-tool_command() {  # tool_command <tool>: the tool's command line, as words
+tools=(zelk zelk-huge jq python)
+tool_command() {  # tool_command <tool> [answer]: the tool's command line, as words
   case $1 in
-    zelk) echo "$work/roundtrip $work/answer.json" ;;
+    zelk) echo "$work/roundtrip ${2:-$work/answer.json}" ;;
+    zelk-huge) echo "$work/roundtrip --huge-pages $work/answer.json" ;;
     jq) echo "jq -cS . $work/answer.json" ;;
     python) echo "/usr/bin/python3 $work/python_json.py $work/answer.json" ;;
   esac
 }
 
-# run <tool>: runs the tool with output to a file; appends the wall, CPU
+# run <tool> [answer]: runs the tool with output to a file; appends the wall, CPU
 # (user + system) and user seconds and the peak resident size in KB to its lists.
 declare -A walls cpus users peaks
 run() {
   local name=$1 wall user sys peak
   # shellcheck disable=SC2046
-  /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" $(tool_command "$name") \
+  /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" $(tool_command "$name" "${2:-}") \
     > "$work/$name.out" 2> "$work/$name.err"
   read -r wall user sys peak < "$work/$name.time"
   walls[$name]+="$wall "
@@ -66,7 +70,9 @@ run() {
   peaks[$name]+="$peak "
 }
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-ratio() { echo "$1 / $2" | bc -l; }
+ratio() {  # ratio <a> <b>: a / b, or 0 when b is 0 (a tiny answer's run can take no measurable time)
+  if [ "$(echo "$2 == 0" | bc -l)" = 1 ]; then echo 0; else echo "$1 / $2" | bc -l; fi
+}
 
 # report <title>: prints the medians of the runs recorded, then forgets them.
 report() {
@@ -80,11 +86,11 @@ report() {
   done
   echo
   echo "== $1 (medians of $rounds rounds; x: how many times zelk's figure)"
-  for name in "${tools[@]}"; do printf 'cpu seconds per round, %-6s: %s\n' "$name" "${cpus[$name]}"; done
-  printf '%-8s %8s %8s %11s %8s %10s %8s %9s %12s\n' tool wall "wall x" "cpu (u+s)" "cpu x" "user cpu" "user x" \
+  for name in "${tools[@]}"; do printf 'cpu seconds per round, %-9s: %s\n' "$name" "${cpus[$name]}"; done
+  printf '%-9s %8s %8s %11s %8s %10s %8s %9s %12s\n' tool wall "wall x" "cpu (u+s)" "cpu x" "user cpu" "user x" \
     "peak MB" "peak/answer"
   for name in "${tools[@]}"; do
-    printf '%-8s %8.2f %7.1fx %11.2f %7.1fx %10.2f %7.1fx %9.1f %11.2fx\n' "$name" "${wall[$name]}" \
+    printf '%-9s %8.2f %7.1fx %11.2f %7.1fx %10.2f %7.1fx %9.1f %11.2fx\n' "$name" "${wall[$name]}" \
       "$(ratio "${wall[$name]}" "${wall[zelk]}")" "${cpu[$name]}" "$(ratio "${cpu[$name]}" "${cpu[zelk]}")" \
       "${user[$name]}" "$(ratio "${user[$name]}" "${user[zelk]}")" "$(ratio "${peak[$name]}" 1024)" \
       "$(ratio "$((peak[$name] * 1024))" "$answer_bytes")"
@@ -117,5 +123,23 @@ b = json.load(open(sys.argv[2], encoding="utf-8"), parse_int=float)
 print("\nzelk output holds the same data:", "yes" if a == b else "NO")
 sys.exit(0 if a == b else 1)
 PY
+# Peak memory per answer size: the first items of the answer, cut at an item's end.
+echo
+echo "== zelk's peak memory per answer size (one run each)"
+printf '%12s %9s %12s\n' "answer MB" "peak MB" "peak/answer"
+for eighths in 1 2 4 8; do
+  /usr/bin/python3 - "$work/answer.json" "$work/part.json" "$eighths" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+cut = data.rfind(b',{"id"', 0, len(data) * int(sys.argv[3]) // 8) if sys.argv[3] != "8" else -1
+open(sys.argv[2], "wb").write(data if cut < 0 else data[:cut] + b"]")
+PY
+  part_bytes=$(stat -c %s "$work/part.json")
+  run zelk "$work/part.json"
+  part_peak=${peaks[zelk]% }
+  printf '%12.1f %9.1f %11.2fx\n' "$(ratio "$part_bytes" 1048576)" "$(ratio "$part_peak" 1024)" \
+    "$(ratio "$((part_peak * 1024))" "$part_bytes")"
+  walls=() cpus=() users=() peaks=()
+done
 echo "(uptime: $(uptime | sed 's/.*load/load/'))"
-echo "targets: zelk >= 10x faster than jq, >= 3x faster than python, peak <= 4x the answer"
+echo "targets: zelk >= 10x faster than jq, >= 3x faster than python, peak <= 2x the answer"

@@ -54,7 +54,7 @@ void TraceOutcome(const base::Error& error, std::string_view saved = {}) {
   }
 }
 
-// Keeps the whole body in memory; a large body grows in huge pages without
+// Keeps the whole body in memory; a large body grows in a mapping without
 // being copied.
 class MemorySink : public net::ResponseSink {
  public:

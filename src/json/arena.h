@@ -1,5 +1,5 @@
 // Memory for the containers and long texts of one decoded tree: carved from
-// large chunks (advised for huge pages when big) and given back all at once.
+// large chunks (mapped when big, mem/pages.h) and given back all at once.
 //
 // Contract:
 // - Allocate() never returns memory that is given back before the arena is

@@ -237,18 +237,26 @@ class Encoder {
   // Writes `root` and `trailer` into out_ (and on to the sink); false on an
   // unwritable number. Throws std::bad_alloc.
   bool Encode(const Value& root, std::string_view trailer);
-  // Hands out_ to the sink and empties it.
-  void Hand() {
+  // Hands out_ to the sink and empties it; `more`: text will follow.
+  void Hand(bool more) {
+    if (more && !handed_) {
+      // Before the first piece goes: room for a piece and the most that
+      // the steps between two hand-overs add past it (a text piece of
+      // PutText and a number), so that no later step needs more memory.
+      out_.Room(kPieceSize + (std::size_t{7} << 16));
+      handed_ = true;
+    }
     if (!stopped_ && !(*sink_)(out_.view())) stopped_ = true;
     out_.Truncate(0);
   }
   // Hands out_ over once it holds a piece: called before each step that
   // may add more than a few bytes.
   void HandWhenFull() {
-    if (sink_ != nullptr && out_.size() >= kPieceSize) Hand();
+    if (sink_ != nullptr && out_.size() >= kPieceSize) Hand(true);
   }
 
   const PieceSink* sink_;
+  bool handed_ = false;   // a piece has gone to the sink
   bool stopped_ = false;  // the sink wants no more
   mem::GrowingBlock out_;
   std::vector<Frame> frames_;
@@ -299,12 +307,8 @@ base::Result<Encoded> Encoder::Run(const Value& root, std::string_view trailer) 
 base::Error Encoder::RunInPieces(const Value& root, std::string_view trailer) {
   if (base::Error error = Check(root)) return error;
   try {
-    // Room for a piece and the most that the steps between two hand-overs
-    // add past it (a text piece of PutText and a number), taken at once:
-    // later steps need no more memory for it.
-    out_.Room(kPieceSize + (std::size_t{7} << 16));
     if (!Encode(root, trailer)) return std::move(error_);  // not reached: checked above
-    if (!stopped_ && out_.size() != 0) Hand();
+    if (!stopped_ && out_.size() != 0) Hand(false);
   } catch (const std::bad_alloc&) {
     return "json: out of memory";
   }

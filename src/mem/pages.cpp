@@ -11,6 +11,19 @@
 
 namespace mem {
 
+namespace {
+
+// Set only by benchmarks, before any mapping is made.
+bool advise_huge_pages = false;
+
+void Advise(char* base, std::size_t length) noexcept {
+  if (advise_huge_pages) madvise(base, length, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void AdviseHugePages(bool advise) noexcept { advise_huge_pages = advise; }
+
 std::size_t MappedLength(std::size_t length) {
   if (length > SIZE_MAX - 2 * kHugePage) throw std::bad_alloc();
   return (length + kHugePage - 1) / kHugePage * kHugePage;
@@ -28,7 +41,7 @@ char* MapPages(std::size_t length) {
   char* base = raw + head;
   if (head != 0) munmap(raw, head);
   if (kHugePage - head != 0) munmap(base + length, kHugePage - head);
-  madvise(base, length, MADV_HUGEPAGE);
+  Advise(base, length);
   return base;
 }
 
@@ -36,7 +49,7 @@ char* RemapPages(char* base, std::size_t old_length, std::size_t length) {
   length = MappedLength(length);
   void* moved = mremap(base, old_length, length, MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) throw std::bad_alloc();
-  madvise(moved, length, MADV_HUGEPAGE);
+  Advise(static_cast<char*>(moved), length);
   return static_cast<char*>(moved);
 }
 

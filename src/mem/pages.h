@@ -1,6 +1,11 @@
-// Large anonymous mappings advised for huge pages, and a byte block that
-// grows in them: 100 MB then take a few hundred page faults instead of tens
-// of thousands, and growing never copies what is already there.
+// Large anonymous mappings on huge-page boundaries, and a byte block that
+// grows in them without copying what is already there.
+//
+// The mappings are not advised for huge pages unless AdviseHugePages says
+// so. Advised, 100 MB take a few hundred page faults instead of tens of
+// thousands, but where the system has to find and clear fresh 2 MiB pages
+// (a virtual machine whose host takes freed memory back) a run costs more
+// than with ordinary pages: bench/json/run.sh prints both.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +17,10 @@ namespace mem {
 
 // The size from which memory is mapped rather than taken from malloc.
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Whether mappings made from now on are advised for huge pages (off at
+// start); for benchmarks that compare the two.
+void AdviseHugePages(bool advise) noexcept;
 
 // `length` rounded up to whole huge pages.
 std::size_t MappedLength(std::size_t length);
@@ -25,9 +34,8 @@ char* RemapPages(char* base, std::size_t old_length, std::size_t length);
 // Gives back a mapping of `length` bytes (as returned by MappedLength).
 void UnmapPages(char* base, std::size_t length) noexcept;
 
-// A byte block that grows at its end: malloc'd while small, then a mapping
-// advised for huge pages, grown with mremap (which moves pages without
-// copying them).
+// A byte block that grows at its end: malloc'd while small, then a mapping,
+// grown with mremap (which moves pages without copying them).
 class GrowingBlock {
  public:
   GrowingBlock() = default;
