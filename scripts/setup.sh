@@ -11,7 +11,7 @@ base=(cmake ninja-build g++ pkg-config
       clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
       bash bash-completion zsh fish
       hyperfine jq bc time valgrind curl ca-certificates man-db file dpkg-dev
-      nginx-light squid tinyproxy util-linux iproute2 git lintian)
+      nginx-light apache2 squid tinyproxy util-linux iproute2 git lintian)
 arm=(g++-arm-linux-gnueabihf qemu-user
      libcurl4-openssl-dev:armhf libyaml-dev:armhf libtomlplusplus-dev:armhf libgtest-dev:armhf
      g++-aarch64-linux-gnu

@@ -6,7 +6,7 @@
 #            source but the unit tests'); any finding fails it
 #   bench    each benchmark script once at a tiny size, on the plain build (figures
 #            only: it fails when a benchmark no longer builds or runs)
-#   real     the plain build against real servers (nginx, squid, tinyproxy)
+#   real     the plain build against real servers (nginx, apache2, squid, tinyproxy)
 #   asan     ASan+UBSan build: unit tests and the end-to-end suite
 #   fuzz     each fuzz target briefly from its seed corpus (ZELK_FUZZ_SECONDS, 10 by default)
 #   arm      the armhf and arm64 builds: their packages and the end-to-end suite
@@ -120,7 +120,7 @@ fi
 
 if wants real; then
   build_plain
-  script_stage "real servers: nginx, squid and tinyproxy" "real servers: " tests/real/run.sh build/src/zelk
+  script_stage "real servers: nginx, apache2, squid and tinyproxy" "real servers: " tests/real/run.sh build/src/zelk
 fi
 
 if wants asan; then

@@ -8,6 +8,7 @@ from pathlib import Path
 
 import pytest
 
+from dynamic import DynamicLab
 from lab import Lab
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -26,6 +27,16 @@ def lab():
             yield servers
         finally:
             servers.stop()
+
+
+@pytest.fixture(scope="session")
+def dynamic(lab):
+    """The upstream of dynamic answers and the servers in front of it (dynamic.py)."""
+    servers = DynamicLab(lab)
+    try:
+        yield servers
+    finally:
+        servers.stop()
 
 
 @pytest.fixture

@@ -7,7 +7,7 @@
 # Usage: tests/real/namespace.sh command [args...]
 set -euo pipefail
 PATH=$PATH:/usr/sbin:/sbin
-for tool in unshare nginx squid tinyproxy ip mount; do
+for tool in unshare nginx apache2 squid tinyproxy ip mount; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
 done
 as_root=()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the real-server stage: zelk against nginx, squid and tinyproxy started from
+# Runs the real-server stage: zelk against nginx, apache2, squid and tinyproxy started from
 # their own configurations, inside private namespaces (tests/real/namespace.sh:
 # only loopback, a private /etc/hosts, nothing left running afterwards).
 # Skips, saying why, only when unshare or a server is missing.
