@@ -365,6 +365,20 @@ TEST(ReaderTest, UsedUpBlocksDecodeAsTheTextInPlace) {
   }
 }
 
+// An array wider than several huge pages of entries keeps every element in
+// place (the builder hands its entries over a page at a time).
+TEST(ReaderTest, WideArraysKeepEveryElement) {
+  constexpr int kCount = 400000;  // 6.4 MB of entries
+  std::string text = "[";
+  for (int i = 0; i < kCount; ++i) text += std::to_string(i) + ",";
+  text += "[\"last\"]]";
+  const std::optional<Value> value = Parse(text);
+  ASSERT_TRUE(value.has_value());
+  ASSERT_EQ(value->size(), std::size_t{kCount} + 1);
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ((*value)[static_cast<std::size_t>(i)].AsNumber(), i) << i;
+  EXPECT_EQ(ToText((*value)[kCount]), "[\"last\"]");
+}
+
 TEST(ReaderTest, DecodedValuesHaveTheirKinds) {
   const std::optional<Value> value = Parse(R"({"n":242855,"t":"x","l":[true],"o":{},"z":null})");
   ASSERT_TRUE(value.has_value());

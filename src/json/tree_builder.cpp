@@ -1,5 +1,6 @@
 #include "json/tree_builder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +66,15 @@ void TreeBuilder::CloseArray(std::size_t start) {
   Value array = Value::Array();
   if (count != 0) {
     auto* block = Value::ItemBlock::Allocate(count, arena_);
-    std::memcpy(static_cast<void*>(block->begin()), EntriesFrom(start), count * sizeof(Entry));
+    // From the end, a huge page at a time, each given back once copied: a
+    // wide array is never held twice.
+    const std::size_t first = start * sizeof(Entry);
+    for (std::size_t end = stack_.size(); end > first;) {
+      const std::size_t from = std::max(first, (end - 1) / mem::kHugePage * mem::kHugePage);
+      std::memcpy(reinterpret_cast<unsigned char*>(block->begin()) + (from - first), stack_.data() + from, end - from);
+      stack_.DiscardPages(from, end);
+      end = from;
+    }
     block->size = count;
     array.bytes_[1] = Value::kInArena;
     array.SetPointer(block);
