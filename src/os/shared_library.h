@@ -1,5 +1,6 @@
 // A shared library opened at run time. Libraries are opened so that they
-// stay mapped until the process ends, even once closed.
+// stay mapped until the process ends, even once closed. Once loaded, a
+// library's own calls to functions it imports can be redirected to others.
 #pragma once
 
 #include <initializer_list>
@@ -10,22 +11,49 @@
 
 namespace os {
 
+// A pointer to a function of some type, to be set to an address found at run time.
+class FunctionPointer {
+ public:
+  template <class Fn>
+  explicit FunctionPointer(Fn*& pointer) noexcept : pointer_(&pointer), store_(&Store<Fn>) {}
+  // Sets the pointer to `found`.
+  void Set(void* found) const noexcept { store_(pointer_, found); }
+
+ private:
+  template <class Fn>
+  static void Store(void* pointer, void* found) noexcept {
+    *static_cast<Fn**>(pointer) = reinterpret_cast<Fn*>(found);
+  }
+
+  void* pointer_;
+  void (*store_)(void* pointer, void* found) noexcept;
+};
+
 // A function to look up in a library: its name and the pointer that receives it.
 class Symbol {
  public:
   template <class Fn>
-  Symbol(const char* name, Fn*& slot) noexcept : name_(name), slot_(&slot), store_(&Store<Fn>) {}
+  Symbol(const char* name, Fn*& slot) noexcept : name_(name), slot_(slot) {}
 
  private:
   friend class SharedLibrary;
-  template <class Fn>
-  static void Store(void* slot, void* found) noexcept {
-    *static_cast<Fn**>(slot) = reinterpret_cast<Fn*>(found);
-  }
-
   const char* name_;
-  void* slot_;
-  void (*store_)(void* slot, void* found) noexcept;
+  FunctionPointer slot_;
+};
+
+// An import to redirect: its name, the function to call instead, and the
+// pointer that receives the function called before.
+class Import {
+ public:
+  template <class Fn>
+  Import(const char* name, Fn* replacement, Fn*& previous) noexcept
+      : name_(name), replacement_(reinterpret_cast<void*>(replacement)), previous_(previous) {}
+
+ private:
+  friend class SharedLibrary;
+  const char* name_;
+  void* replacement_;
+  FunctionPointer previous_;
 };
 
 class SharedLibrary {
@@ -44,6 +72,16 @@ class SharedLibrary {
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
   ~SharedLibrary();
+
+  // Points the library's own references to each function named that it
+  // imports (its relocated slots, as the dynamic linker bound them) at the
+  // replacement given, and stores what they pointed at. Lookups by name and
+  // other libraries are unaffected. All or nothing; the errors: "no import
+  // NAME" (the library makes none, or the architecture is not one this
+  // knows), "import NAME not bound at load" (the library is bound lazily),
+  // "import NAME bound twice" (its slots disagree), or the system's reason
+  // for refusing the write. Only while no other thread runs the library.
+  [[nodiscard]] base::Error RedirectImports(std::initializer_list<Import> imports) const;
 
  private:
   explicit SharedLibrary(void* handle) noexcept : handle_(handle) {}
