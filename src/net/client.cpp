@@ -11,6 +11,7 @@
 
 #include "net/curl_api.h"
 #include "net/gzip_decoder.h"
+#include "net/http2_stream_end.h"
 #include "net/openssl.h"
 #include "net/response_head.h"
 #include "net/tls_close.h"
@@ -65,6 +66,7 @@ struct Exchange {
   const CurlEasy* easy = nullptr;
   const Request* request = nullptr;
   Observer* observer = nullptr;
+  std::uint64_t received = 0;   // content bytes as libcurl delivered them (before gzip decoding)
   std::uint64_t delivered = 0;  // content bytes handed to the sink
   bool https = false;
   // The TLS session to the server, read while the connection is the
@@ -157,6 +159,7 @@ struct Exchange {
   bool TakeContent(std::string_view piece) {
     Heard();
     if (!headDone && !CompleteHead()) return false;
+    received += piece.size();
     if (location) {
       drained += piece.size();
       return drained <= kMaxDrained;
@@ -296,29 +299,25 @@ bool FramedByLength(const CurlEasy& easy, std::optional<std::uint64_t> length) {
 }
 
 // Why an answer that libcurl delivered whole may yet have been cut short;
-// nothing when its end is confirmed. A Content-Length that framed the answer
-// (which libcurl checks; never one a Transfer-Encoding overrides) or the
-// trailer of a gzip member confirms it from within. Otherwise only the
-// protocol can:
-// an HTTP/2 stream ends by itself, but libcurl also ends an answer without a
-// word when it gives up a connection over a protocol error, always closing
-// the connection, so a stream that ended along with its connection is not
-// taken as whole; an answer that the connection's close delimits (HTTP/1.x)
-// ends cleanly only with TLS close_notify on the connection that carried it;
-// the last chunk (which libcurl checks) ends a chunked one.
-[[nodiscard]] base::Error UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, bool tls) {
-  if (FramedByLength(easy, exchange.length) || (exchange.gzip && exchange.gzip->MemberEnded())) return std::nullopt;
-  int status = exchange.reader.head().status;
-  if (status == 204 || status == 304) return std::nullopt;  // no content by definition
+// nothing when its end is confirmed. libcurl ends an answer without a word
+// when its connection closes or breaks, so the end is taken from the
+// protocol. A Content-Length that framed the answer (which libcurl checks;
+// never one a Transfer-Encoding overrides) or a status without content
+// frames it by its head. On HTTP/2 the end is otherwise END_STREAM on the
+// request's stream, observed (net/http2_stream_end.h): the connection's fate
+// says nothing, and an answer whose stream went unobserved is never whole.
+// On HTTP/1.x the trailer of a gzip member confirms it from within; an
+// answer that the connection's close delimits ends cleanly only with TLS
+// close_notify on the connection that carried it; the last chunk (which
+// libcurl checks) ends a chunked one.
+[[nodiscard]] base::Error UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, const Http2StreamEnd& stream,
+                                         bool tls) {
+  const int status = exchange.reader.head().status;
+  const bool framedByHead = FramedByLength(easy, exchange.length) || status == 204 || status == 304;
   long version = CURL_HTTP_VERSION_NONE;
   easy.Info(CURLINFO_HTTP_VERSION, &version);
-  if (version == CURL_HTTP_VERSION_2_0) {
-    curl_socket_t connection = CURL_SOCKET_BAD;
-    if (easy.Info(CURLINFO_ACTIVESOCKET, &connection) == CURLE_OK && connection != CURL_SOCKET_BAD) {
-      return std::nullopt;
-    }
-    return "connection closed before the HTTP/2 stream was seen to end";
-  }
+  if (version == CURL_HTTP_VERSION_2_0) return stream.Unconfirmed(exchange.received, framedByHead);
+  if (framedByHead || (exchange.gzip && exchange.gzip->MemberEnded())) return std::nullopt;
   if (!tls || exchange.chunked || exchange.closeWatch->closeNotify()) return std::nullopt;
   return "connection closed without TLS close_notify before the answer was seen to end";
 }
@@ -573,7 +572,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   easy.Set(CURLOPT_URL, address.c_str());
   easy.Set(CURLOPT_HTTPHEADER, headers.get());
   easy.Set(CURLOPT_HTTP_VERSION,
-           static_cast<long>(url.scheme == "https" ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+           static_cast<long>(url.scheme == "https" && api.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
   easy.Set(CURLOPT_PROXY, proxy.address.c_str());
   // The choice above is final: libcurl must not apply NO_PROXY by its own rules.
   easy.Set(CURLOPT_NOPROXY, "");
@@ -586,6 +585,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   if (observer != nullptr) easy.Set(CURLOPT_DEBUGDATA, &exchange);
   errorBuffer[0] = '\0';
 
+  Http2StreamEnd streamEnd;
   CURLcode code = api.easy_perform(easy.get());
   easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   if (observer != nullptr) {
@@ -638,7 +638,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
       return result;
     }
   }
-  if (auto cause = UnconfirmedEnd(easy, exchange, url.scheme == "https")) {
+  if (auto cause = UnconfirmedEnd(easy, exchange, streamEnd, url.scheme == "https")) {
     result.failure = Failure{Stage::kReceive, *cause};
   }
   return result;

@@ -22,8 +22,15 @@
 //  - the trailer of a gzip member, once at least one member ended whole;
 //  - for an answer that the connection's close delimits, TLS close_notify from
 //    the connection that carried it (never from an earlier hop's connection).
-// On HTTP/2 it is confirmed by the stream ending while the connection stays
-// open, or by a Content-Length or the trailer of a gzip member.
+// On HTTP/2 the end is confirmed by:
+//  - END_STREAM on the request's stream, seen (net/http2_stream_end.h), with
+//    every DATA byte of the stream delivered: a GOAWAY, a close or a broken
+//    connection after it changes nothing;
+//  - else a Content-Length, all of it read (libcurl stops there, without
+//    waiting for END_STREAM), or a status without content (204, 304);
+// and a RST_STREAM, a connection error or a close before either is a failure.
+// HTTP/2 is asked for only when its streams' ends can be seen; an HTTP/2
+// answer whose stream went unseen is never whole.
 #pragma once
 
 #include <chrono>

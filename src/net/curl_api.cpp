@@ -1,5 +1,6 @@
 #include "net/curl_api.h"
 
+#include "net/http2_stream_end.h"
 #include "os/shared_library.h"
 
 namespace net {
@@ -12,6 +13,13 @@ base::Error Initialise(const CurlApi& api) {
     return std::string("libcurl initialisation failed: ") + api.easy_strerror(code);
   }
   return std::nullopt;
+}
+
+// Readies libcurl once loaded: the HTTP/2 watch goes between it and
+// libnghttp2 before it first runs, then its global state starts.
+base::Error Prepare(const os::SharedLibrary& library, CurlApi& api) {
+  api.http2 = InstallHttp2StreamEnd(library);
+  return Initialise(api);
 }
 
 struct LoadedCurl {
@@ -27,7 +35,7 @@ struct LoadedCurl {
                                                                      {"curl_slist_append", api.slist_append},
                                                                      {"curl_slist_free_all", api.slist_free_all}},
                                                                     "libcurl4");
-  base::Error error = library.ok() ? Initialise(api) : base::Error(library.error());
+  base::Error error = library.ok() ? Prepare(*library, api) : base::Error(library.error());
 };
 
 }  // namespace

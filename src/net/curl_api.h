@@ -21,6 +21,9 @@ struct CurlApi {
   const char* (*easy_strerror)(CURLcode code);
   curl_slist* (*slist_append)(curl_slist* list, const char* text);
   void (*slist_free_all)(curl_slist* list);
+  // Whether a request may ask for HTTP/2: only when the end of its streams
+  // can be observed (net/http2_stream_end.h).
+  bool http2 = false;
 };
 
 // Loads and initialises libcurl once per process.

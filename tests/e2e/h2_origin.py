@@ -7,18 +7,21 @@ python3-h2 encodes the connection's opening and the head (HPACK); what follows g
 out as raw frames written here, since the library refuses to send frames that break
 the rules.
 """
+import socket
 import struct
 
 import h2.config
 import h2.connection
 import h2.events
 
-# Frame types and flags of HTTP/2.
-DATA, SETTINGS, PING, WINDOW_UPDATE = 0x0, 0x4, 0x6, 0x8
+# Frame types, flags and error codes of HTTP/2.
+DATA, RST_STREAM, SETTINGS, PING, GOAWAY, WINDOW_UPDATE = 0x0, 0x3, 0x4, 0x6, 0x7, 0x8
 END_STREAM = 0x1
+NO_ERROR, CANCEL = 0x0, 0x8
 # The largest frame payload a peer takes until it says otherwise.
 DEFAULT_MAX_FRAME = 16384
 STREAM = 1  # the stream of a connection's first request
+NEXT_STREAM = 3  # and of its second
 
 
 def frame(kind, flags, stream, payload=b""):
@@ -38,42 +41,94 @@ CONNECTION_ERRORS = {
 CLEAN_END = frame(DATA, END_STREAM, STREAM)
 
 
-class Http2Origin:
-    """Answers the first request of each connection: `status`, `headers`, a
-    content-length when `length` is set, the first `sent` bytes of `body` in one DATA
-    frame, then the raw bytes `ending`. After a clean end it waits for the client to
-    go; otherwise it ends the connection at once, with TLS close_notify."""
 
-    def __init__(self, body, ending, sent=10, length=False, headers=(), status=200):
+def goaway(last_stream, code=NO_ERROR):
+    """GOAWAY: streams up to `last_stream` may still complete."""
+    return frame(GOAWAY, 0, 0, struct.pack(">II", last_stream, code))
+
+
+def rst_stream(code, stream=STREAM):
+    return frame(RST_STREAM, 0, stream, struct.pack(">I", code))
+
+
+# How the origin leaves the connection once it has sent everything.
+WAIT, CLOSE_NOTIFY, FIN = "wait for the client to go", "close with close_notify", "close without close_notify"
+
+
+class Http2Origin:
+    """Answers the first request of each connection: the raw bytes `before`, then a
+    head of `status` and `headers`, with a content-length when `length` is set (and
+    END_STREAM on it when `ending` is None), the first `sent` bytes of `body` in one
+    DATA frame, then (when `settle` is set, once the client has acknowledged a PING
+    sent after them, so that it has taken them in alone) the raw bytes `ending`. Then
+    it leaves the connection as `close` says; by default, after a clean end it waits
+    for the client to go, otherwise it ends the connection at once, with TLS
+    close_notify. With `redirect_to`, the first request is sent there (302, on the
+    same connection) and the next one gets the answer: then `ending` must name that
+    request's stream, NEXT_STREAM."""
+
+    def __init__(self, body, ending, sent=10, length=False, headers=(), status=200, before=b"", close=None,
+                 settle=False, redirect_to=None):
         self.status = status
         self.body = body
         self.ending = ending
         self.sent = sent
         self.length = length
         self.headers = list(headers)
+        self.before = before
+        self.settle = settle
+        self.redirect_to = redirect_to
+        self.close = close or (WAIT if ending == CLEAN_END else CLOSE_NOTIFY)
 
     def serve(self, conn):
         config = h2.config.H2Configuration(client_side=False, header_encoding="utf-8")
         h2conn = h2.connection.H2Connection(config=config)
         h2conn.initiate_connection()
         conn.sendall(h2conn.data_to_send())
-        requested = False
-        while not requested:
+        stream = self._request(conn, h2conn)
+        if stream is None:
+            return
+        if self.redirect_to is not None:
+            # A redirect on the same connection: the answer goes out on the next stream.
+            h2conn.send_headers(stream, [(":status", "302"), ("location", self.redirect_to)], end_stream=True)
+            conn.sendall(h2conn.data_to_send())
+            stream = self._request(conn, h2conn)
+            if stream is None:
+                return
+        self._answer(conn, h2conn, stream)
+
+    @staticmethod
+    def _request(conn, h2conn):
+        """Reads up to the next request; its stream, or None when the client went."""
+        while True:
             data = conn.recv(65536)
             if not data:
-                return
-            requested = any(isinstance(event, h2.events.RequestReceived) for event in h2conn.receive_data(data))
+                return None
+            events = h2conn.receive_data(data)
             conn.sendall(h2conn.data_to_send())
+            for event in events:
+                if isinstance(event, h2.events.RequestReceived):
+                    return event.stream_id
+
+    def _answer(self, conn, h2conn, stream):
         fields = [(":status", str(self.status))] + self.headers
         if self.length:
             fields.append(("content-length", str(len(self.body))))
-        h2conn.send_headers(STREAM, fields)
-        out = h2conn.data_to_send()
+        h2conn.send_headers(stream, fields, end_stream=self.ending is None)
+        out = self.before + h2conn.data_to_send()
         if self.sent:
-            out += frame(DATA, 0, STREAM, self.body[:self.sent])
-        conn.sendall(out + self.ending)
-        if self.ending == CLEAN_END:
+            out += frame(DATA, 0, stream, self.body[:self.sent])
+        if self.settle:
+            h2conn.ping(b"settled!")
+            conn.sendall(out + h2conn.data_to_send())
+            out = b""
+            while not any(isinstance(event, h2.events.PingAckReceived) for event in h2conn.receive_data(conn.recv(65536))):
+                pass
+        conn.sendall(out + (self.ending or b""))
+        if self.close == WAIT:
             while conn.recv(65536):
                 pass
-        else:
+        elif self.close == CLOSE_NOTIFY:
             conn.unwrap()
+        else:
+            conn.shutdown(socket.SHUT_RDWR)

@@ -1,7 +1,10 @@
-"""An answer counts as whole only when its protocol says it ended cleanly. A connection
-that breaks off in the middle of an answer, however it does, fails the command
-("response failed (read): ..." or "save failed (write): ...", status 1), and a download
-keeps the part that arrived.
+"""An answer counts as whole only when its protocol says it ended cleanly, whatever the
+connection does next. A connection that breaks off in the middle of an answer, however
+it does, fails the command ("response failed (read): ..." or "save failed (write): ...",
+status 1), and a download keeps the part that arrived.
+
+On HTTP/2 the end is END_STREAM on the request's stream, or the Content-Length it
+announced, all of it read, or a status without content.
 
 On HTTP/1.x the end is its Content-Length, unless a Transfer-Encoding overrides it; the
 last chunk, when chunked is the final transfer coding; the trailer of a gzip member; a
@@ -16,13 +19,15 @@ from typing import Callable, Optional
 
 import pytest
 
-from h2_origin import CLEAN_END, CONNECTION_ERRORS, Http2Origin
+from h2_origin import (CANCEL, CLEAN_END, CLOSE_NOTIFY, CONNECTION_ERRORS, DATA, END_STREAM, FIN, NEXT_STREAM, NO_ERROR,
+                       WAIT, Http2Origin, frame, goaway, rst_stream)
 from service import Answer, fatal_message
 
 BODY = b'{"name":"' + b"x" * 200 + b'"}'
 SENT = 10
 CUT = 100  # a framing row's cut: this much of a body of 2000 bytes
 LONG = b'{"name":"' + b"y" * 1986 + b'"}'
+LAST_STREAM = 2**31 - 1  # a graceful GOAWAY's last-stream-id: every stream opened so far may complete
 
 
 @dataclass
@@ -31,6 +36,14 @@ class Ending:
     serve: Callable      # scripts the service: serve(service)
     cut: Optional[bytes] = None  # the part that arrives of a cut answer; None when the answer is whole
     whole: bytes = BODY  # the content of a whole answer
+
+
+def h2(body=BODY, **origin):
+    """The answer goes out over HTTP/2 from an Http2Origin made with `origin`."""
+    def serve(service):
+        service.alpn = ["h2", "http/1.1"]
+        service.http2 = Http2Origin(body, **origin)
+    return serve
 
 
 def h1(*answers):
@@ -52,8 +65,59 @@ def chunks(body, size=64):
                     for at in range(0, len(body), size)) + b"0\r\n\r\n"
 
 
+def with_and_without_length(name, cut=None, whole=BODY, body=BODY, cut_with_length="same", **origin):
+    """The HTTP/2 ending `name`, once without content-length and once with it.
+    `cut_with_length` is the outcome with it, when that differs."""
+    with_length = cut if cut_with_length == "same" else cut_with_length
+    return [Ending(f"h2 {name}", h2(body, length=False, **origin), cut, whole),
+            Ending(f"h2 {name}, content-length", h2(body, length=True, **origin), with_length, whole)]
+
+
+ALL = len(BODY)
 GZIPPED = gzip.compress(BODY)
 ENDINGS = [
+    # HTTP/2, whole: END_STREAM came, whatever the connection did next.
+    *with_and_without_length("END_STREAM, connection kept", ending=CLEAN_END, sent=ALL),
+    *with_and_without_length("END_STREAM, then FIN", ending=CLEAN_END, sent=ALL, close=FIN),
+    *with_and_without_length("END_STREAM, GOAWAY NO_ERROR, connection kept", ending=CLEAN_END + goaway(1),
+                             sent=ALL, close=WAIT),
+    *with_and_without_length("END_STREAM, GOAWAY NO_ERROR, then FIN", ending=CLEAN_END + goaway(1), sent=ALL,
+                             close=FIN),
+    *with_and_without_length("END_STREAM, GOAWAY NO_ERROR, then close_notify", ending=CLEAN_END + goaway(1),
+                             sent=ALL, close=CLOSE_NOTIFY),
+    *with_and_without_length("GOAWAY last-stream-id 1 before the head, END_STREAM, close_notify",
+                             before=goaway(1), ending=CLEAN_END, sent=ALL, close=CLOSE_NOTIFY),
+    # As nginx answers with keepalive_timeout 0 and apache on a graceful restart.
+    *with_and_without_length("graceful GOAWAY before the head, END_STREAM, then FIN", before=goaway(LAST_STREAM),
+                             ending=CLEAN_END, sent=ALL, close=FIN),
+    *with_and_without_length("END_STREAM on the head, no content", body=b"", whole=b"", ending=None, sent=0),
+    Ending("h2 204, END_STREAM on the head", h2(b"", status=204, ending=None, sent=0, close=FIN), whole=b""),
+    Ending("h2 304, END_STREAM on the head", h2(b"", status=304, ending=None, sent=0, close=FIN), whole=b""),
+    # After a redirect on the same connection, the request's stream is the next one.
+    *with_and_without_length("after a redirect, END_STREAM, GOAWAY NO_ERROR, then FIN", redirect_to="/next",
+                             ending=frame(DATA, END_STREAM, NEXT_STREAM) + goaway(NEXT_STREAM), sent=ALL,
+                             close=FIN),
+    # HTTP/2, cut: the connection broke, or the stream was reset, before END_STREAM.
+    *[e for name, frames in CONNECTION_ERRORS.items()
+      for e in with_and_without_length(f"{name} after {SENT} bytes", cut=BODY[:SENT], ending=frames, sent=SENT)],
+    *with_and_without_length("oversized DATA alone", cut=b"", ending=CONNECTION_ERRORS["oversized DATA"], sent=0),
+    *with_and_without_length(f"RST_STREAM NO_ERROR after {SENT} bytes, connection kept", cut=BODY[:SENT],
+                             ending=rst_stream(NO_ERROR), sent=SENT, settle=True, close=WAIT),
+    *with_and_without_length(f"RST_STREAM CANCEL after {SENT} bytes, connection kept", cut=BODY[:SENT],
+                             ending=rst_stream(CANCEL), sent=SENT, settle=True, close=WAIT),
+    # Every byte arrived, but the stream was reset instead of ended: only a
+    # content-length says that the content was all there.
+    *with_and_without_length("RST_STREAM NO_ERROR after all the content, connection kept", cut=BODY,
+                             cut_with_length=None, ending=rst_stream(NO_ERROR), sent=ALL, settle=True, close=WAIT),
+    *with_and_without_length(f"after a redirect, RST_STREAM NO_ERROR after {SENT} bytes", cut=BODY[:SENT],
+                             redirect_to="/next", ending=rst_stream(NO_ERROR, NEXT_STREAM), sent=SENT, settle=True,
+                             close=WAIT),
+    *with_and_without_length(f"FIN after {SENT} bytes", cut=BODY[:SENT], ending=b"", sent=SENT, settle=True,
+                             close=FIN),
+    *with_and_without_length(f"close_notify after {SENT} bytes", cut=BODY[:SENT], ending=b"", sent=SENT,
+                             settle=True, close=CLOSE_NOTIFY),
+    *with_and_without_length(f"GOAWAY NO_ERROR after {SENT} bytes, then FIN", cut=BODY[:SENT], ending=goaway(1),
+                             sent=SENT, settle=True, close=FIN),
     # HTTP/1.1 without Content-Length or chunked coding: the close is the end, clean
     # only with close_notify (drop_after cuts the TCP connection without it).
     Ending("h1 close-delimited, cut without close_notify", h1(Answer(body=BODY, length=False, drop_after=SENT)),
@@ -112,33 +176,6 @@ def assert_failed(result, command, out, kept):
     assert (fatal_message(result.err) or "").startswith(stage), result
     saved = [p.read_bytes() for p in out.iterdir()]
     assert saved == ([kept] if command == "download" else []), saved
-
-
-@pytest.fixture
-def h2_service(service):
-    service.alpn = ["h2", "http/1.1"]
-    return service
-
-
-@pytest.mark.parametrize("command", ["download", "details"])
-@pytest.mark.parametrize("length", [False, True], ids=["no content-length", "content-length"])
-@pytest.mark.parametrize("ending,sent", [(name, SENT) for name in CONNECTION_ERRORS] + [("oversized DATA", 0)],
-                         ids=[f"{name} after {SENT} bytes" for name in CONNECTION_ERRORS] + ["oversized DATA alone"])
-def test_http2_connection_error_mid_answer_fails(zelk, h2_service, out, command, length, ending, sent):
-    h2_service.http2 = Http2Origin(BODY, CONNECTION_ERRORS[ending], sent=sent, length=length)
-    result = run(zelk, h2_service, command, out)
-    assert_failed(result, command, out, BODY[:sent])
-
-
-@pytest.mark.parametrize("command", ["download", "details"])
-def test_http2_stream_that_ends_cleanly_is_whole(zelk, h2_service, out, command):
-    h2_service.http2 = Http2Origin(BODY, CLEAN_END, sent=len(BODY))
-    result = run(zelk, h2_service, command, out)
-    assert result.status == 0, result
-    if command == "download":
-        assert [p.read_bytes() for p in out.iterdir()] == [BODY]
-    else:
-        assert json.loads(result.out)["result"]["body"] == json.loads(BODY)
 
 
 def assert_whole(result, command, out, content):
