@@ -184,24 +184,27 @@ struct Exchange {
   bool WithinTimeLimits() {
     if (drainStarted) return Clock::now() - *drainStarted <= kDrainLimit;
     if (connectionReady) return WithinSilenceLimit();
+    auto now = Clock::now();
+    // libcurl's figures of the phases are asked for only when they matter:
+    // to start a silence limit once the request is out, or once a phase's
+    // own limit has passed (then the phase is over, or its time is up).
+    const bool phaseLimitPassed = tlsStarted ? now - *tlsStarted > kTlsHandshakeLimit : now - started > kConnectLimit;
+    if (!request->silenceLimit && !phaseLimitPassed && !reader.sawStatusLine()) return true;
     curl_off_t pretransfer = 0;
     easy->Info(CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     if (pretransfer > 0 || reader.sawStatusLine()) {
       connectionReady = true;
-      lastByte = Clock::now();
+      lastByte = now;
       return true;
     }
-    auto now = Clock::now();
+    if (!phaseLimitPassed) return true;
     if (tlsStarted) {
-      if (now - *tlsStarted > kTlsHandshakeLimit) {
-        timeout = "TLS handshake timeout";
-        return false;
-      }
-      return true;
+      timeout = "TLS handshake timeout";
+      return false;
     }
     curl_off_t connected = 0;
     easy->Info(CURLINFO_CONNECT_TIME_T, &connected);
-    if (connected == 0 && now - started > kConnectLimit) {
+    if (connected == 0) {
       timeout = "connect timeout";
       return false;
     }
