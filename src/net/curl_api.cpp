@@ -38,13 +38,23 @@ struct LoadedCurl {
   base::Error error = library.ok() ? Prepare(*library, api) : base::Error(library.error());
 };
 
+LoadedCurl& Loaded() {
+  // Loaded once, on the first request of the process, and never unloaded.
+  static LoadedCurl loaded;
+  return loaded;
+}
+
 }  // namespace
 
 base::Result<const CurlApi*> LoadCurl() {
-  // Loaded once, on the first request of the process, and never unloaded.
-  static LoadedCurl loaded;
+  const LoadedCurl& loaded = Loaded();
   if (loaded.error) return base::Fail(*loaded.error);
   return &loaded.api;
+}
+
+const os::SharedLibrary* LoadedCurlLibrary() {
+  const LoadedCurl& loaded = Loaded();
+  return loaded.error ? nullptr : &*loaded.library;
 }
 
 }  // namespace net

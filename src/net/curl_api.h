@@ -8,6 +8,10 @@
 
 #include "base/result.h"
 
+namespace os {
+class SharedLibrary;
+}
+
 namespace net {
 
 // The handful of libcurl entry points the client uses.
@@ -28,6 +32,10 @@ struct CurlApi {
 
 // Loads and initialises libcurl once per process.
 base::Result<const CurlApi*> LoadCurl();
+
+// The library LoadCurl loads, through which those it depends on (OpenSSL)
+// are reached; nullptr when loading failed.
+const os::SharedLibrary* LoadedCurlLibrary();
 
 // One easy handle, cleaned up when it goes out of scope.
 class CurlEasy {

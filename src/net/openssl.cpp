@@ -1,5 +1,6 @@
 #include "net/openssl.h"
 
+#include "net/curl_api.h"
 #include "os/shared_library.h"
 
 namespace net {
@@ -7,17 +8,17 @@ namespace net {
 namespace {
 
 // The libraries are opened on first use (libcurl has loaded them by then)
-// and never unloaded.
+// and never unloaded. The watch, which every TLS request sets up, finds its
+// functions through libcurl, whose dependencies are the very libraries it
+// uses: that spares opening them again.
 struct LoadedWatch {
   OpenSslWatch api{};
-  base::Result<os::SharedLibrary> ssl =
-      os::SharedLibrary::Load("libssl.so.3", {{"SSL_CTX_set_info_callback", api.setInfoCallback},
-                                              {"SSL_get_SSL_CTX", api.contextOf},
-                                              {"SSL_CTX_set_ex_data", api.setExData},
-                                              {"SSL_CTX_get_ex_data", api.getExData}});
-  base::Result<os::SharedLibrary> crypto =
-      os::SharedLibrary::Load("libcrypto.so.3", {{"CRYPTO_get_ex_new_index", api.newIndex}});
-  bool ok = ssl.ok() && crypto.ok();
+  const os::SharedLibrary* curl = LoadedCurlLibrary();
+  bool ok = curl != nullptr && !curl->Find({{"SSL_CTX_set_info_callback", api.setInfoCallback},
+                                            {"SSL_get_SSL_CTX", api.contextOf},
+                                            {"SSL_CTX_set_ex_data", api.setExData},
+                                            {"SSL_CTX_get_ex_data", api.getExData},
+                                            {"CRYPTO_get_ex_new_index", api.newIndex}});
 };
 
 struct LoadedSession {

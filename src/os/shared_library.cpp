@@ -191,6 +191,11 @@ SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
+base::Error SharedLibrary::Find(std::initializer_list<Symbol> functions) const {
+  if (const char* missing = FirstMissing(functions)) return std::string("missing symbol ") + missing;
+  return std::nullopt;
+}
+
 const char* SharedLibrary::FirstMissing(std::initializer_list<Symbol> functions) const {
   for (const Symbol& function : functions) {
     dlerror();

@@ -73,6 +73,12 @@ class SharedLibrary {
   SharedLibrary& operator=(const SharedLibrary&) = delete;
   ~SharedLibrary();
 
+  // Looks each of `functions` up in the library (or else in the libraries it
+  // depends on, breadth first), in order, storing what it finds; the error
+  // "missing symbol SYMBOL" for the first one missing (those after it are not
+  // looked up). Cheaper than loading a library again to reach its functions.
+  [[nodiscard]] base::Error Find(std::initializer_list<Symbol> functions) const;
+
   // Points the library's own references to each function named that it
   // imports (its relocated slots, as the dynamic linker bound them) at the
   // replacement given, and stores what they pointed at. Lookups by name and
