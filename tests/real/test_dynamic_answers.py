@@ -14,6 +14,9 @@ from conftest import ZELK
 from dynamic import APACHE_H1, APACHE_H2, CUT_PART, NGINX_SETUPS, STREAMED
 from trace_facts import facts_of
 
+# Over HTTP/2, nginx with keepalive_timeout 0 or keepalive_requests 1 (GOAWAY before the
+# head), nginx reloaded and apache2 restarted gracefully (GOAWAY mid-answer) all end a
+# whole answer with GOAWAY NO_ERROR and a close after END_STREAM.
 SETUPS = [
     *[(f"nginx {name}, {proto}", address, proto)
       for name, (h2, h1, _) in NGINX_SETUPS.items() if name != "defaults"
@@ -21,11 +24,16 @@ SETUPS = [
     ("apache2 proxied, h2", APACHE_H2, "h2"),
     ("apache2 proxied, http/1.1", APACHE_H1, "http/1.1"),
 ]
-WHOLE = [row for row in SETUPS if row[2] == "http/1.1" or row[0].startswith("apache2")]
 MID_ANSWER = [
+    ("nginx reloaded, h2", NGINX_SETUPS["defaults"][0], "h2", "reload_nginx"),
     ("nginx reloaded, http/1.1", NGINX_SETUPS["defaults"][1], "http/1.1", "reload_nginx"),
+    ("apache2 graceful restart, h2", APACHE_H2, "h2", "restart_apache_gracefully"),
     ("apache2 graceful restart, http/1.1", APACHE_H1, "http/1.1", "restart_apache_gracefully"),
 ]
+
+
+def rows(table):
+    return [pytest.param(*row, id=row[0]) for row in table]
 
 
 def words(command, path, out):
@@ -66,12 +74,8 @@ def assert_whole(result, command, out):
         assert json.loads(stdout)["result"]["body"] == json.loads(STREAMED)
 
 
-def ids(table):
-    return [row[0] for row in table]
-
-
 @pytest.mark.parametrize("command", ["download", "details"])
-@pytest.mark.parametrize("name,address,proto", WHOLE, ids=ids(WHOLE))
+@pytest.mark.parametrize("name,address,proto", rows(SETUPS))
 def test_dynamic_answer_without_length_is_whole(lab, dynamic, origin, tmp_path, command, name, address, proto):
     origin(address)
     proc, out, trace = start(lab, tmp_path, command, "/x/whole")
@@ -81,7 +85,7 @@ def test_dynamic_answer_without_length_is_whole(lab, dynamic, origin, tmp_path, 
 
 
 @pytest.mark.parametrize("command", ["download", "details"])
-@pytest.mark.parametrize("name,address,proto,operation", MID_ANSWER, ids=ids(MID_ANSWER))
+@pytest.mark.parametrize("name,address,proto,operation", rows(MID_ANSWER))
 def test_answer_streaming_through_a_reload_is_whole(lab, dynamic, origin, tmp_path, command, name, address, proto,
                                                     operation):
     origin(address)
@@ -95,7 +99,7 @@ def test_answer_streaming_through_a_reload_is_whole(lab, dynamic, origin, tmp_pa
 
 
 @pytest.mark.parametrize("command", ["download", "details"])
-@pytest.mark.parametrize("name,address,proto", SETUPS, ids=ids(SETUPS))
+@pytest.mark.parametrize("name,address,proto", rows(SETUPS))
 def test_answer_whose_upstream_broke_off_is_refused(lab, dynamic, origin, tmp_path, command, name, address, proto):
     origin(address)
     proc, out, trace = start(lab, tmp_path, command, "/x/cut")
