@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "cli/command.h"
 #include "cli/completion.h"
 #include "cli/help.h"
@@ -44,10 +46,17 @@ void AddFrameworkCommands(Command& root, const Output& output) {
 Error ExecuteArgs(Command& root, const Args& args, const Output& output) {
   AddFrameworkCommands(root, output);
 
-  // The completion-request command exists only in runs that name it.
-  Command& request = root.AddOwnedCommand(NewCompleteRequestCommand(root, output));
+  // The completion-request command exists only in runs that name it: it is
+  // made when one of the words is its name (only then can it be resolved),
+  // and taken away again unless the run resolves to it.
+  Command* request = nullptr;
+  if (std::any_of(args.begin(), args.end(), [](const std::string& word) {
+        return word == kCompleteRequestName || word == kCompleteRequestNoDescName;
+      })) {
+    request = &root.AddOwnedCommand(NewCompleteRequestCommand(root, output));
+  }
   Resolution found = Resolve(root, args);
-  if (found.node != &request) root.RemoveCommand(request);
+  if (request != nullptr && found.node != request) root.RemoveCommand(*request);
 
   if (found.error) {
     output.err("Error: " + *found.error + "\n");
