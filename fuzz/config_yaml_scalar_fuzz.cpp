@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "config/to_text.h"
+#include "config/text_form.h"
 #include "config/yaml_scalar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   config::Value value = config::ResolvePlainScalar(text);
-  auto written = config::ToText(value);
+  auto written = config::TextForm(value);
   if (const config::Integer* number = value.AsInt()) {
     config::Value again = config::ResolvePlainScalar(*written);
     const config::Integer* back = again.AsInt();

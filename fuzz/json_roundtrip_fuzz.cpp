@@ -15,18 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   if (const std::optional<json::Value> value = json::Parse(text)) {
-    const std::string written = json::ToText(*value);
+    const std::string written = json::TextForm(*value);
     const std::optional<json::Value> again = json::Parse(written);
     Check(again.has_value());
     Check(*again == *value);
-    Check(json::ToText(*again) == written);
+    Check(json::TextForm(*again) == written);
     // A copy holds its texts outside the tree: written through the general
     // path, it must match what the decoded tree wrote.
-    Check(json::ToText(json::Value(*value)) == written);
+    Check(json::TextForm(json::Value(*value)) == written);
   }
 
   const json::Value raw(text);
-  const std::string quoted = json::ToText(raw);
+  const std::string quoted = json::TextForm(raw);
   const std::optional<json::Value> decoded = json::Parse(quoted);
   Check(decoded.has_value() && decoded->IsText());
   // Valid UTF-8 comes back unchanged; every other byte becomes U+FFFD.
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p += length;
   }
   Check(decoded->AsText() == expected);
-  Check(json::ToText(*decoded) == json::ToText(json::Value(expected)));
+  Check(json::TextForm(*decoded) == json::TextForm(json::Value(expected)));
   return 0;
 }

@@ -27,15 +27,16 @@
 
 namespace base {
 
-// The error of a failed step, on its way into a Result.
+// The error of a failed step, on its way into a Result (made by Fail; the
+// name is std::expected's for the same thing).
 template <class E>
-struct Failure {
+struct Unexpected {
   E error;
 };
 
 // Wraps `error` so that it converts to any Result whose error it can make.
 template <class E>
-Failure<std::decay_t<E>> Fail(E&& error) {
+Unexpected<std::decay_t<E>> Fail(E&& error) {
   return {std::forward<E>(error)};
 }
 
@@ -51,7 +52,7 @@ class [[nodiscard]] Result {
   Result(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
   // A failure holding the error that `failure` carries.
   template <class F>
-  requires std::is_constructible_v<E, F&&> Result(Failure<F> failure)
+  requires std::is_constructible_v<E, F&&> Result(Unexpected<F> failure)
       : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
   // True when the step succeeded and the value is held.

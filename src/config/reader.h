@@ -18,7 +18,7 @@ namespace config {
 using ReadResult = base::Result<Value::Map>;
 
 // A failed read with `message`, or "invalid file" when it is empty.
-inline base::Failure<std::string> ReadFailure(std::string message) {
+inline base::Unexpected<std::string> ReadFailure(std::string message) {
   if (message.empty()) message = "invalid file";
   return base::Fail(std::move(message));
 }

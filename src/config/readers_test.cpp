@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/formats.h"
-#include "config/to_text.h"
+#include "config/text_form.h"
 
 namespace config {
 namespace {
@@ -22,13 +22,13 @@ struct Case {
 
 // Looks `key` up through dotted levels and gives its text form.
 std::string Lookup(const Value::Map& values, std::string_view key) {
-  if (auto it = values.find(key); it != values.end()) return ToText(it->second).value_or(kAbsent);
+  if (auto it = values.find(key); it != values.end()) return TextForm(it->second).value_or(kAbsent);
   const Value::Map* map = &values;
   for (;;) {
     std::size_t dot = key.find('.');
     auto it = map->find(key.substr(0, dot));
     if (it == map->end()) return kAbsent;
-    if (dot == std::string_view::npos) return ToText(it->second).value_or(kAbsent);
+    if (dot == std::string_view::npos) return TextForm(it->second).value_or(kAbsent);
     map = it->second.AsMap();
     if (!map) return kAbsent;
     key.remove_prefix(dot + 1);

@@ -8,7 +8,7 @@
 
 #include "config/formats.h"
 #include "config/path.h"
-#include "config/to_text.h"
+#include "config/text_form.h"
 #include "os/path_kind.h"
 #include "os/regular_file.h"
 #include "text/ascii.h"
@@ -144,7 +144,7 @@ Resolved Registry::Resolve(std::string_view key) const {
     if (value && *value) return {value, Source::kEnvironment};
   }
   if (const Value* value = FindFileValue(lower)) {
-    if (auto text = ToText(*value)) return {std::move(*text), Source::kFile};
+    if (auto text = TextForm(*value)) return {std::move(*text), Source::kFile};
   }
   if (flag) return {*flag->default_value, Source::kDefault};
   return {};

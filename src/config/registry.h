@@ -14,7 +14,7 @@
 //   search directories expand theirs through it too.
 // - File values answer at the top level, or through a dotted path into
 //   nested maps; null counts as absent; other values answer in the text form
-//   of ToText.
+//   of TextForm.
 // - ReadInConfig finds, reads and parses the file; on any failure (a file
 //   over 16 MiB included) it keeps no file values and returns the reason.
 //   It never prints.

@@ -84,7 +84,7 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, T& va
 #include <string>
 #include <vector>
 
-#include "config/to_text.h"
+#include "config/text_form.h"
 
 namespace config {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "config/to_text.h"
+#include "config/text_form.h"
 #include "config/value.h"
 
 namespace config {
 namespace {
 
-TEST(ToText, ScalarsFollowTheTextTable) {
+TEST(TextForm, ScalarsFollowTheTextTable) {
   struct Case {
     Value value;
     std::string text;
@@ -53,15 +53,15 @@ TEST(ToText, ScalarsFollowTheTextTable) {
       {Value::MapOf({{"a", Value::Int(1)}}), ""},
   };
   for (const Case& c : cases) {
-    auto text = ToText(c.value);
+    auto text = TextForm(c.value);
     ASSERT_TRUE(text.has_value()) << c.text;
     EXPECT_EQ(*text, c.text);
   }
 }
 
-TEST(ToText, NullIsAbsent) { EXPECT_FALSE(ToText(Value()).has_value()); }
+TEST(TextForm, NullIsAbsent) { EXPECT_FALSE(TextForm(Value()).has_value()); }
 
-TEST(ToText, ExtremeFloatsHaveNoExponent) {
+TEST(TextForm, ExtremeFloatsHaveNoExponent) {
   EXPECT_EQ(FloatText(std::numeric_limits<double>::max()), "17976931348623157" + std::string(292, '0'));
   EXPECT_EQ(FloatText(std::numeric_limits<double>::denorm_min()), "0." + std::string(323, '0') + "5");
   EXPECT_EQ(FloatText(-std::numeric_limits<double>::min()), "-0." + std::string(307, '0') + "22250738585072014");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/to_text.h"
+#include "config/text_form.h"
 #include "config/yaml_scalar.h"
 
 namespace config {
@@ -117,7 +117,7 @@ TEST(ResolvePlainScalar, KindsAndTexts) {
     Value value = ResolvePlainScalar(c.plain);
     EXPECT_EQ(value.kind(), c.kind) << '"' << c.plain << '"';
     if (c.kind != Value::Kind::kNull) {
-      EXPECT_EQ(ToText(value).value_or("<null>"), c.text) << c.plain;
+      EXPECT_EQ(TextForm(value).value_or("<null>"), c.text) << c.plain;
     }
   }
 }
@@ -156,7 +156,7 @@ TEST(ResolvePlainScalar, UnderscoresAndTheEdgesOfTheDoubleRange) {
   for (const Case& c : cases) {
     Value value = ResolvePlainScalar(c.plain);
     EXPECT_EQ(value.kind(), c.kind) << '"' << c.plain << '"';
-    EXPECT_EQ(ToText(value).value_or("<null>"), c.text) << c.plain;
+    EXPECT_EQ(TextForm(value).value_or("<null>"), c.text) << c.plain;
   }
 }
 

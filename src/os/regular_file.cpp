@@ -13,7 +13,7 @@ namespace os {
 
 namespace {
 
-base::Failure<FileError> SystemError(std::string_view step) {
+base::Unexpected<FileError> SystemError(std::string_view step) {
   const int number = errno;
   return base::Fail(FileError{step, SystemErrorText(number), number});
 }

@@ -20,7 +20,7 @@
 namespace config {
 
 // The text form of `value`; nullopt for null.
-std::optional<std::string> ToText(const Value& value);
+std::optional<std::string> TextForm(const Value& value);
 
 // The shortest plain decimal form of `number` (no exponent).
 std::string FloatText(double number);

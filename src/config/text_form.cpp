@@ -1,4 +1,4 @@
-#include "config/to_text.h"
+#include "config/text_form.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,7 +39,7 @@ std::string DateText(const Date& date) {
   return out;
 }
 
-std::optional<std::string> ToText(const Value& value) {
+std::optional<std::string> TextForm(const Value& value) {
   switch (value.kind()) {
     case Value::Kind::kNull: return std::nullopt;
     case Value::Kind::kText: return *value.AsText();
