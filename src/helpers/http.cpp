@@ -38,8 +38,8 @@ net::Request ServiceRequest(std::string_view url) {
   request.url = std::string(url);
   request.fields.push_back({"User-Agent", models::UserAgentHttpHeader});
   request.observer = ActiveTrace();
-  request.failOnErrorStatus = ActiveRequestPolicy().checkStatus;
-  request.silenceLimit = ActiveRequestPolicy().readTimeout;
+  request.fail_on_error_status = ActiveRequestPolicy().checkStatus;
+  request.silence_limit = ActiveRequestPolicy().readTimeout;
   return request;
 }
 

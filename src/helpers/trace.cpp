@@ -154,7 +154,7 @@ void Trace::Routed(const base::Result<net::ProxyChoice, net::ProxyRefusal>& rout
   switch (proxy.reason) {
     case net::ProxyReason::kVariable:
       fact += "through proxy " + proxy.address + " from " + proxy.source;
-      if (proxy.hasCredentials) fact += ", credentials " + std::string(kRedacted);
+      if (proxy.has_credentials) fact += ", credentials " + std::string(kRedacted);
       break;
     case net::ProxyReason::kLoopback: fact += "direct (loopback host)"; break;
     case net::ProxyReason::kNoProxy: fact += "direct (matched by " + proxy.source + ")"; break;
@@ -175,7 +175,7 @@ void Trace::Transferred(const net::TransferFacts& facts) {
     Fact("connection: none made");
   } else {
     Fact("connection: " + facts.ip + " port " + std::to_string(facts.port) +
-         (facts.newConnection ? " (new)" : " (reused)"));
+         (facts.new_connection ? " (new)" : " (reused)"));
   }
   if (facts.tls) {
     const net::TlsFacts& tls = *facts.tls;
@@ -185,30 +185,30 @@ void Trace::Transferred(const net::TransferFacts& facts) {
     Fact("certificate: subject " + known(tls.subject) + "; issuer " + known(tls.issuer) + "; expires " +
          known(tls.expiry));
   }
-  Fact("received: " + std::to_string(facts.headBytes) + " head bytes, " + std::to_string(facts.contentBytes) +
-       " content bytes, " + std::to_string(facts.decodedBytes) + " after decoding");
-  if (facts.tlsFailure) {
+  Fact("received: " + std::to_string(facts.head_bytes) + " head bytes, " + std::to_string(facts.content_bytes) +
+       " content bytes, " + std::to_string(facts.decoded_bytes) + " after decoding");
+  if (facts.tls_failure) {
     std::string roots = "trusted roots:";
-    for (const net::RootSource& source : facts.tlsFailure->roots) {
+    for (const net::RootSource& source : facts.tls_failure->roots) {
       roots += (roots.ends_with(':') ? " " : ", ") + source.path + (source.directory ? " (directory, " : " (file, ") +
                (source.variable.empty() ? std::string("the system's") : "from " + source.variable) +
                (source.usable ? ")" : ", nothing readable)");
     }
     Fact(roots.ends_with(':') ? roots + " none" : roots);
-    const net::CertificateFacts& presented = facts.tlsFailure->presented;
+    const net::CertificateFacts& presented = facts.tls_failure->presented;
     Fact(presented.subject.empty() ? std::string("certificate presented: none seen")
                                    : "certificate presented: subject " + presented.subject + "; issuer " +
                                          presented.issuer + "; expires " + presented.expiry);
   }
   // A phase without a time was never reached, or had no part in this request.
-  const bool reused = !facts.newConnection && !facts.ip.empty();
+  const bool reused = !facts.new_connection && !facts.ip.empty();
   auto phase = [&](const std::optional<std::int64_t>& micros, bool connectionPhase) {
     if (micros) return Milliseconds(*micros);
     return connectionPhase && reused ? std::string("none (reused connection)") : std::string("not reached");
   };
   Fact("timing: lookup " + phase(facts.lookup, true) + ", connect " + phase(facts.connect, true) + ", handshake " +
        (scheme_ == "http" ? std::string("none (no TLS)") : phase(facts.handshake, true)) + ", first byte " +
-       phase(facts.firstByte, false) + ", total " + Milliseconds(facts.total));
+       phase(facts.first_byte, false) + ", total " + Milliseconds(facts.total));
 }
 
 void Trace::Redirected(const net::Url& next) { Fact("redirect: to " + RedactedAddress(next.String())); }

@@ -72,18 +72,18 @@ struct Exchange {
   // The TLS session to the server, read while the connection is the
   // transfer's (libcurl forgets it once the transfer is over).
   std::optional<TlsFacts> tls;
-  TlsCloseWatch* closeWatch = nullptr;
+  TlsCloseWatch* close_watch = nullptr;
   // Sees the server's certificate, for an observer only.
   PresentedCertificate* presented = nullptr;
   // The roots trusted, told to an observer when the handshake fails.
   const std::vector<RootSource>* roots = nullptr;
 
   HeadReader reader;
-  bool headDone = false;
+  bool head_done = false;
   std::optional<std::uint64_t> length;  // the Content-Length that frames the final answer
   bool chunked = false;                 // the final answer's last transfer coding is chunked
   std::optional<std::string> location;  // set when the answer is a redirect to follow
-  std::optional<Clock::time_point> drainStarted;
+  std::optional<Clock::time_point> drain_started;
   std::uint64_t drained = 0;
 
   // Set by a callback that stopped the transfer; kSend causes are wrapped
@@ -92,24 +92,24 @@ struct Exchange {
   std::unique_ptr<GzipDecoder> gzip;
 
   Clock::time_point started = Clock::now();
-  std::optional<Clock::time_point> tlsStarted;
+  std::optional<Clock::time_point> tls_started;
   // When the first head (to a proxy or the server) went out; seen by an observer only.
-  std::optional<Clock::time_point> firstHeadSent;
-  bool connectionReady = false;
+  std::optional<Clock::time_point> first_head_sent;
+  bool connection_ready = false;
   // When the last byte of the answer arrived (or the connection became
   // ready); kept only under a silence limit.
-  Clock::time_point lastByte;
+  Clock::time_point last_byte;
   std::string timeout;
 
   void Heard() {
-    if (request->silenceLimit) lastByte = Clock::now();
+    if (request->silence_limit) last_byte = Clock::now();
   }
 
   // Called when the final head has arrived; false stops the transfer.
   bool CompleteHead() {
-    headDone = true;
+    head_done = true;
     const Response& head = reader.head();
-    if (request->failOnErrorStatus && head.status >= 400) {
+    if (request->fail_on_error_status && head.status >= 400) {
       std::string cause = "status " + std::to_string(head.status);
       if (!head.reason.empty()) cause += " " + head.reason;
       failure = Failure{Stage::kSend, std::move(cause)};
@@ -128,11 +128,11 @@ struct Exchange {
       // A redirect's content is never delivered. A short one is read and
       // dropped so that the connection can serve the next hop; a long one is
       // not worth waiting for: the connection goes instead.
-      drainStarted = Clock::now();
+      drain_started = Clock::now();
       return !(plan.length && *plan.length > kMaxDrained);
     }
     // Only the close_notify of the connection that carries this answer can end it.
-    if (https) closeWatch->Carrying(ServerSsl(*easy));
+    if (https) close_watch->Carrying(ServerSsl(*easy));
     if (plan.gzip) {
       gzip = std::make_unique<GzipDecoder>([this](std::string_view piece) -> base::Error {
         if (auto error = sink->Write(piece)) {
@@ -152,13 +152,13 @@ struct Exchange {
 
   bool TakeHeaderLine(std::string_view line) {
     Heard();
-    if (headDone) return true;  // trailers
+    if (head_done) return true;  // trailers
     return !reader.Take(line) || CompleteHead();
   }
 
   bool TakeContent(std::string_view piece) {
     Heard();
-    if (!headDone && !CompleteHead()) return false;
+    if (!head_done && !CompleteHead()) return false;
     received += piece.size();
     if (location) {
       drained += piece.size();
@@ -182,23 +182,24 @@ struct Exchange {
   // False when a connection-phase time limit, the silence limit, or the
   // time for dropping a redirect's content, has passed.
   bool WithinTimeLimits() {
-    if (drainStarted) return Clock::now() - *drainStarted <= kDrainLimit;
-    if (connectionReady) return WithinSilenceLimit();
+    if (drain_started) return Clock::now() - *drain_started <= kDrainLimit;
+    if (connection_ready) return WithinSilenceLimit();
     auto now = Clock::now();
     // libcurl's figures of the phases are asked for only when they matter:
     // to start a silence limit once the request is out, or once a phase's
     // own limit has passed (then the phase is over, or its time is up).
-    const bool phaseLimitPassed = tlsStarted ? now - *tlsStarted > kTlsHandshakeLimit : now - started > kConnectLimit;
-    if (!request->silenceLimit && !phaseLimitPassed && !reader.sawStatusLine()) return true;
+    const bool phase_limit_passed = tls_started ? now - *tls_started > kTlsHandshakeLimit
+                                                : now - started > kConnectLimit;
+    if (!request->silence_limit && !phase_limit_passed && !reader.saw_status_line()) return true;
     curl_off_t pretransfer = 0;
     easy->Info(CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-    if (pretransfer > 0 || reader.sawStatusLine()) {
-      connectionReady = true;
-      lastByte = now;
+    if (pretransfer > 0 || reader.saw_status_line()) {
+      connection_ready = true;
+      last_byte = now;
       return true;
     }
-    if (!phaseLimitPassed) return true;
-    if (tlsStarted) {
+    if (!phase_limit_passed) return true;
+    if (tls_started) {
       timeout = "TLS handshake timeout";
       return false;
     }
@@ -212,8 +213,8 @@ struct Exchange {
   }
 
   bool WithinSilenceLimit() {
-    if (!request->silenceLimit || Clock::now() - lastByte <= *request->silenceLimit) return true;
-    timeout = "no data for " + std::to_string(request->silenceLimit->count()) + " s";
+    if (!request->silence_limit || Clock::now() - last_byte <= *request->silence_limit) return true;
+    timeout = "no data for " + std::to_string(request->silence_limit->count()) + " s";
     return false;
   }
 };
@@ -247,15 +248,15 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Exchange*>(user)->WithinTimeLimits() ? 0 : 1;
 }
 
-CURLcode OnTlsContext(CURL*, void* sslContext, void* user) noexcept {
+CURLcode OnTlsContext(CURL*, void* ssl_context, void* user) noexcept {
   auto* exchange = static_cast<Exchange*>(user);
-  exchange->tlsStarted = Clock::now();
+  exchange->tls_started = Clock::now();
   try {
-    exchange->closeWatch->Watch(sslContext);
+    exchange->close_watch->Watch(ssl_context);
   } catch (...) {
     // Unwatched, a connection's close never counts as a clean end.
   }
-  if (exchange->presented != nullptr) exchange->presented->Watch(sslContext);
+  if (exchange->presented != nullptr) exchange->presented->Watch(ssl_context);
   return CURLE_OK;
 }
 
@@ -270,7 +271,7 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) noex
   if (exchange == nullptr || (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)) return 0;
   try {
     std::string_view block(data, size);
-    if (type == CURLINFO_HEADER_OUT && !exchange->firstHeadSent) exchange->firstHeadSent = Clock::now();
+    if (type == CURLINFO_HEADER_OUT && !exchange->first_head_sent) exchange->first_head_sent = Clock::now();
     // A request head to the server goes out once its TLS session is up.
     if (type == CURLINFO_HEADER_OUT && exchange->https && !exchange->tls && !block.starts_with("CONNECT ")) {
       exchange->tls = ReadTlsFacts(*exchange->easy);
@@ -316,12 +317,12 @@ bool FramedByLength(const CurlEasy& easy, std::optional<std::uint64_t> length) {
 [[nodiscard]] base::Error UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, const Http2StreamEnd& stream,
                                          bool tls) {
   const int status = exchange.reader.head().status;
-  const bool framedByHead = FramedByLength(easy, exchange.length) || status == 204 || status == 304;
+  const bool framed_by_head = FramedByLength(easy, exchange.length) || status == 204 || status == 304;
   long version = CURL_HTTP_VERSION_NONE;
   easy.Info(CURLINFO_HTTP_VERSION, &version);
-  if (version == CURL_HTTP_VERSION_2_0) return stream.Unconfirmed(exchange.received, framedByHead);
-  if (framedByHead || (exchange.gzip && exchange.gzip->MemberEnded())) return std::nullopt;
-  if (!tls || exchange.chunked || exchange.closeWatch->closeNotify()) return std::nullopt;
+  if (version == CURL_HTTP_VERSION_2_0) return stream.Unconfirmed(exchange.received, framed_by_head);
+  if (framed_by_head || (exchange.gzip && exchange.gzip->MemberEnded())) return std::nullopt;
+  if (!tls || exchange.chunked || exchange.close_watch->close_notify()) return std::nullopt;
   return "connection closed without TLS close_notify before the answer was seen to end";
 }
 
@@ -330,20 +331,20 @@ std::vector<std::string> HeaderLines(const std::vector<Field>& fields, const std
   std::vector<Field> ordered = fields;
   if (referer) ordered.push_back(Field{"Referer", *referer});
   std::stable_sort(ordered.begin(), ordered.end(), [](const Field& a, const Field& b) {
-    bool aAgent = text::EqualsIgnoringAsciiCase(a.name, "User-Agent");
-    bool bAgent = text::EqualsIgnoringAsciiCase(b.name, "User-Agent");
-    if (aAgent != bAgent) return aAgent;
+    bool a_agent = text::EqualsIgnoringAsciiCase(a.name, "User-Agent");
+    bool b_agent = text::EqualsIgnoringAsciiCase(b.name, "User-Agent");
+    if (a_agent != b_agent) return a_agent;
     return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
   });
   std::vector<std::string> lines;
-  bool hasAccept = false;
+  bool has_accept = false;
   for (const Field& field : ordered) {
-    hasAccept = hasAccept || text::EqualsIgnoringAsciiCase(field.name, "Accept");
+    has_accept = has_accept || text::EqualsIgnoringAsciiCase(field.name, "Accept");
     lines.push_back(field.name + ": " + field.value);
   }
   lines.push_back("Accept-Encoding: gzip");
   // Empty values remove fields libcurl would otherwise add.
-  if (!hasAccept) lines.push_back("Accept:");
+  if (!has_accept) lines.push_back("Accept:");
   lines.push_back("Proxy-Connection:");
   return lines;
 }
@@ -357,7 +358,7 @@ size_t RequestHeadBound(std::string_view address, std::string_view host, const s
 }
 
 // Options that stay the same for every hop.
-void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& roots) {
+void SetFixedOptions(const CurlEasy& easy, char* error_buffer, const TrustRoots& roots) {
   easy.Set(CURLOPT_NOSIGNAL, 1L);
   easy.Set(CURLOPT_HTTPGET, 1L);
   easy.Set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -366,7 +367,7 @@ void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& 
   easy.Set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   easy.Set(CURLOPT_HTTP_TRANSFER_DECODING, 1L);
   easy.Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  easy.Set(CURLOPT_ERRORBUFFER, errorBuffer);
+  easy.Set(CURLOPT_ERRORBUFFER, error_buffer);
   easy.Set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   easy.Set(CURLOPT_CONNECTTIMEOUT_MS, kConnectionPhaseLimitMs);
   // A name lookup still running when a time limit stops the transfer is left
@@ -387,17 +388,17 @@ void SetFixedOptions(const CurlEasy& easy, char* errorBuffer, const TrustRoots& 
   easy.Set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   easy.Set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   easy.Set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  if (roots.replacesBundle || roots.dropsDefaultBundle) {
+  if (roots.replaces_bundle || roots.drops_default_bundle) {
     easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
     easy.Set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   }
-  if (roots.replacesBundle) {
+  if (roots.replaces_bundle) {
     // The TLS library never opens the files named in the environment itself.
     curl_blob blob{const_cast<char*>(roots.pem.data()), roots.pem.size(), CURL_BLOB_COPY};
     easy.Set(CURLOPT_CAINFO_BLOB, &blob);
     easy.Set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
   }
-  if (roots.replacesDirectories) {
+  if (roots.replaces_directories) {
     easy.Set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     easy.Set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
   }
@@ -428,12 +429,12 @@ TlsFacts ReadTlsFacts(const CurlEasy& easy) {
   const OpenSslSession* queries = LoadOpenSslSession();
   if (const void* ssl = ServerSsl(easy); queries != nullptr && ssl != nullptr) {
     if (const char* version = queries->version(ssl)) tls.version = version;
-    if (const void* cipher = queries->currentCipher(ssl)) {
-      if (const char* name = queries->cipherName(cipher)) tls.cipher = name;
+    if (const void* cipher = queries->current_cipher(ssl)) {
+      if (const char* name = queries->cipher_name(cipher)) tls.cipher = name;
     }
     const unsigned char* alpn = nullptr;
     unsigned length = 0;
-    queries->alpnSelected(ssl, &alpn, &length);
+    queries->alpn_selected(ssl, &alpn, &length);
     if (alpn != nullptr) tls.alpn.assign(reinterpret_cast<const char*>(alpn), length);
   }
   curl_certinfo* certificates = nullptr;
@@ -453,43 +454,44 @@ TransferFacts ReadTransferFacts(const CurlEasy& easy, const Exchange& exchange) 
   easy.Info(CURLINFO_PRIMARY_PORT, &facts.port);
   long connects = 0;
   easy.Info(CURLINFO_NUM_CONNECTS, &connects);
-  facts.newConnection = connects > 0;
-  if (facts.newConnection) facts.tls = exchange.tls;
-  long headBytes = 0;
-  easy.Info(CURLINFO_HEADER_SIZE, &headBytes);
-  facts.headBytes = static_cast<std::uint64_t>(headBytes);
+  facts.new_connection = connects > 0;
+  if (facts.new_connection) facts.tls = exchange.tls;
+  long head_bytes = 0;
+  easy.Info(CURLINFO_HEADER_SIZE, &head_bytes);
+  facts.head_bytes = static_cast<std::uint64_t>(head_bytes);
   curl_off_t value = 0;
-  if (easy.Info(CURLINFO_SIZE_DOWNLOAD_T, &value) == CURLE_OK) facts.contentBytes = static_cast<std::uint64_t>(value);
-  facts.decodedBytes = exchange.delivered;
+  if (easy.Info(CURLINFO_SIZE_DOWNLOAD_T, &value) == CURLE_OK) facts.content_bytes = static_cast<std::uint64_t>(value);
+  facts.decoded_bytes = exchange.delivered;
   const auto time = [&easy](CURLINFO info) -> std::int64_t {
     curl_off_t micros = 0;
     return easy.Info(info, &micros) == CURLE_OK ? static_cast<std::int64_t>(micros) : 0;
   };
   facts.total = time(CURLINFO_TOTAL_TIME_T);
   // A phase counts as reached when the transport timed it or a later step was seen.
-  const bool answered = exchange.reader.sawStatusLine();
-  const bool handshakeDone = exchange.https && (exchange.tls.has_value() || answered);
+  const bool answered = exchange.reader.saw_status_line();
+  const bool handshake_done = exchange.https && (exchange.tls.has_value() || answered);
   std::int64_t connect = time(CURLINFO_CONNECT_TIME_T);
   // Through a proxy, a tunnel or handshake that fails leaves the connection
   // untimed: it was ready when the first head went out, or TLS began.
-  if (std::optional<Clock::time_point> ready = exchange.firstHeadSent ? exchange.firstHeadSent : exchange.tlsStarted;
+  if (std::optional<Clock::time_point> ready = exchange.first_head_sent ? exchange.first_head_sent
+                                                                        : exchange.tls_started;
       connect == 0 && ready) {
     connect = std::chrono::duration_cast<std::chrono::microseconds>(*ready - exchange.started).count();
   }
-  const bool connected = connect > 0 || !facts.ip.empty() || handshakeDone || answered;
-  const bool reused = !facts.newConnection && !facts.ip.empty();
+  const bool connected = connect > 0 || !facts.ip.empty() || handshake_done || answered;
+  const bool reused = !facts.new_connection && !facts.ip.empty();
   if (std::int64_t lookup = time(CURLINFO_NAMELOOKUP_TIME_T); lookup > 0 || (connected && !reused)) {
     facts.lookup = lookup;
   }
   // A connection used again had no connection or handshake of its own.
   if (!reused) {
     if (connected) facts.connect = connect;
-    if (std::int64_t handshake = time(CURLINFO_APPCONNECT_TIME_T); handshake > 0 || handshakeDone) {
+    if (std::int64_t handshake = time(CURLINFO_APPCONNECT_TIME_T); handshake > 0 || handshake_done) {
       facts.handshake = handshake;
     }
   }
-  if (std::int64_t firstByte = time(CURLINFO_STARTTRANSFER_TIME_T); firstByte > 0 || answered) {
-    facts.firstByte = firstByte;
+  if (std::int64_t first_byte = time(CURLINFO_STARTTRANSFER_TIME_T); first_byte > 0 || answered) {
+    facts.first_byte = first_byte;
   }
   return facts;
 }
@@ -507,7 +509,7 @@ DefaultRoots LibraryDefaultRoots(const CurlEasy& easy) {
 
 // Removes a proxy's credentials from a cause text, should the library ever show them.
 std::string WithoutCredentials(std::string text, const ProxyChoice& proxy) {
-  if (!proxy.hasCredentials) return text;
+  if (!proxy.has_credentials) return text;
   for (const std::string& secret : {proxy.username + ":" + proxy.password, proxy.password}) {
     if (secret.size() < 3) continue;
     for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
@@ -524,7 +526,7 @@ struct HopResult {
 
 HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const Request& request,
                      const std::optional<std::string>& referer, ResponseSink& sink, const os::EnvLookup& env,
-                     char* errorBuffer, TlsCloseWatch& closeWatch, PresentedCertificate& presented,
+                     char* error_buffer, TlsCloseWatch& close_watch, PresentedCertificate& presented,
                      const TrustRoots& roots) {
   Observer* observer = request.observer;
   HopResult result;
@@ -532,7 +534,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
     result.failure = Failure{Stage::kSend, GetMessage(url, "unsupported protocol scheme " + Quote(url.scheme))};
     return result;
   }
-  if (!url.hasAuthority || url.host.empty()) {
+  if (!url.has_authority || url.host.empty()) {
     result.failure = Failure{Stage::kSend, GetMessage(url, "no Host in request URL")};
     return result;
   }
@@ -559,17 +561,17 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   exchange.request = &request;
   exchange.observer = observer;
   exchange.https = url.scheme == "https";
-  exchange.closeWatch = &closeWatch;
-  closeWatch.Carrying(nullptr);
-  const long headBound = static_cast<long>(RequestHeadBound(address, url.host, lines));
-  if (headBound > kMaxRequestHead) {
-    result.failure = Failure{Stage::kSend, GetMessage(url, "request head of about " + std::to_string(headBound) +
+  exchange.close_watch = &close_watch;
+  close_watch.Carrying(nullptr);
+  const long head_bound = static_cast<long>(RequestHeadBound(address, url.host, lines));
+  if (head_bound > kMaxRequestHead) {
+    result.failure = Failure{Stage::kSend, GetMessage(url, "request head of about " + std::to_string(head_bound) +
                                                                " bytes is larger than the " +
                                                                std::to_string(kMaxRequestHead) + " bytes allowed")};
     return result;
   }
   easy.Set(CURLOPT_UPLOAD_BUFFERSIZE,
-           headBound > kDefaultUploadBufferSize ? kLargeUploadBufferSize : kDefaultUploadBufferSize);
+           head_bound > kDefaultUploadBufferSize ? kLargeUploadBufferSize : kDefaultUploadBufferSize);
   exchange.presented = observer != nullptr ? &presented : nullptr;
 
   easy.Set(CURLOPT_URL, address.c_str());
@@ -579,16 +581,16 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   easy.Set(CURLOPT_PROXY, proxy.address.c_str());
   // The choice above is final: libcurl must not apply NO_PROXY by its own rules.
   easy.Set(CURLOPT_NOPROXY, "");
-  easy.Set(CURLOPT_PROXYUSERNAME, proxy.hasCredentials ? proxy.username.c_str() : nullptr);
-  easy.Set(CURLOPT_PROXYPASSWORD, proxy.hasCredentials ? proxy.password.c_str() : nullptr);
+  easy.Set(CURLOPT_PROXYUSERNAME, proxy.has_credentials ? proxy.username.c_str() : nullptr);
+  easy.Set(CURLOPT_PROXYPASSWORD, proxy.has_credentials ? proxy.password.c_str() : nullptr);
   easy.Set(CURLOPT_HEADERDATA, &exchange);
   easy.Set(CURLOPT_WRITEDATA, &exchange);
   easy.Set(CURLOPT_XFERINFODATA, &exchange);
   easy.Set(CURLOPT_SSL_CTX_DATA, &exchange);
   if (observer != nullptr) easy.Set(CURLOPT_DEBUGDATA, &exchange);
-  errorBuffer[0] = '\0';
+  error_buffer[0] = '\0';
 
-  Http2StreamEnd streamEnd;
+  Http2StreamEnd stream_end;
   CURLcode code = api.easy_perform(easy.get());
   easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   if (observer != nullptr) {
@@ -596,8 +598,8 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
     TransferFacts facts = ReadTransferFacts(easy, exchange);
     // A handshake begun, no request sent after it, and the transfer over without an answer.
     bool failed = code != CURLE_OK || exchange.failure.has_value();
-    if (failed && exchange.https && exchange.tlsStarted && !exchange.tls && !exchange.reader.sawStatusLine()) {
-      facts.tlsFailure = TlsFailureFacts{roots.sources, presented.facts()};
+    if (failed && exchange.https && exchange.tls_started && !exchange.tls && !exchange.reader.saw_status_line()) {
+      facts.tls_failure = TlsFailureFacts{roots.sources, presented.facts()};
     }
     observer->Transferred(facts);
   }
@@ -609,21 +611,21 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
   if (exchange.failure) {
     result.failure = exchange.failure;
     // A failure before the head was complete belongs to the exchange, not to the content.
-    if (result.failure->stage == Stage::kSend || (result.failure->stage == Stage::kReceive && !exchange.headDone)) {
+    if (result.failure->stage == Stage::kSend || (result.failure->stage == Stage::kReceive && !exchange.head_done)) {
       result.failure = Failure{Stage::kSend, GetMessage(url, result.failure->message)};
     }
     return result;
   }
   if (code != CURLE_OK) {
     std::string cause = !exchange.timeout.empty() ? exchange.timeout
-                        : errorBuffer[0] != '\0'  ? std::string(errorBuffer)
+                        : error_buffer[0] != '\0' ? std::string(error_buffer)
                                                   : std::string(api.easy_strerror(code));
     cause = WithoutCredentials(std::move(cause), proxy);
-    result.failure = exchange.headDone ? Failure{Stage::kReceive, cause}
-                                       : Failure{Stage::kSend, GetMessage(url, cause)};
+    result.failure = exchange.head_done ? Failure{Stage::kReceive, cause}
+                                        : Failure{Stage::kSend, GetMessage(url, cause)};
     return result;
   }
-  if (!exchange.headDone && !exchange.CompleteHead()) {
+  if (!exchange.head_done && !exchange.CompleteHead()) {
     result.location = exchange.location;
     result.failure = exchange.failure;
     if (result.failure && result.failure->stage == Stage::kSend) {
@@ -641,7 +643,7 @@ HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, c
       return result;
     }
   }
-  if (auto cause = UnconfirmedEnd(easy, exchange, streamEnd, url.scheme == "https")) {
+  if (auto cause = UnconfirmedEnd(easy, exchange, stream_end, url.scheme == "https")) {
     result.failure = Failure{Stage::kReceive, *cause};
   }
   return result;
@@ -665,20 +667,20 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const os:
   if (!loaded.ok()) return Over(sink, Failure{Stage::kSend, GetMessage(url, loaded.error())});
   const CurlApi* api = *loaded;
   // Declared first, so that it outlives the connections it watches.
-  TlsCloseWatch closeWatch;
+  TlsCloseWatch close_watch;
   PresentedCertificate presented;
   CurlEasy easy(*api);
   if (easy.get() == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")});
-  std::array<char, CURL_ERROR_SIZE + 1> errorBuffer{};
+  std::array<char, CURL_ERROR_SIZE + 1> error_buffer{};
   const TrustRoots roots = TrustRootsFromEnvironment(env, LibraryDefaultRoots(easy));
-  SetFixedOptions(easy, errorBuffer.data(), roots);
+  SetFixedOptions(easy, error_buffer.data(), roots);
   if (request.observer != nullptr) SetObserverOptions(easy);
 
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {
     if (request.observer != nullptr) request.observer->Requesting(made, url);
     HopResult hop =
-        PerformHop(*api, easy, url, request, referer, sink, env, errorBuffer.data(), closeWatch, presented, roots);
+        PerformHop(*api, easy, url, request, referer, sink, env, error_buffer.data(), close_watch, presented, roots);
     if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
     base::Result<Url> reference = ParseUrl(*hop.location);

@@ -71,11 +71,11 @@ struct Request {
   // When set, a final answer with status 400 or more fails the request
   // (kSend, "status 404 Not Found", or "status 404" without a reason phrase)
   // before the sink sees it.
-  bool failOnErrorStatus = false;
+  bool fail_on_error_status = false;
   // When set, a request that receives no byte for this long once its
   // connection is ready fails with "no data for N s": kSend while the head
   // is awaited, kReceive after.
-  std::optional<std::chrono::seconds> silenceLimit;
+  std::optional<std::chrono::seconds> silence_limit;
 };
 
 enum class Stage {

@@ -337,14 +337,14 @@ TEST(Get, AnObserverSeesRoutesHeadLinesAndFigures) {
   const TransferFacts& second = observer.transfers[1];
   EXPECT_EQ(first.ip, "127.0.0.1");
   EXPECT_EQ(first.port, std::stol(server.Origin().substr(server.Origin().rfind(':') + 1)));
-  EXPECT_TRUE(first.newConnection);
-  EXPECT_FALSE(second.newConnection);  // the redirect's content was short: the connection served again
+  EXPECT_TRUE(first.new_connection);
+  EXPECT_FALSE(second.new_connection);  // the redirect's content was short: the connection served again
   EXPECT_FALSE(first.tls);
-  EXPECT_EQ(first.decodedBytes, 0u);  // a redirect's content is dropped
-  EXPECT_EQ(second.contentBytes, 4u);
-  EXPECT_EQ(second.decodedBytes, 4u);
-  EXPECT_GT(second.headBytes, 0u);
-  EXPECT_GE(second.total, second.firstByte);
+  EXPECT_EQ(first.decoded_bytes, 0u);  // a redirect's content is dropped
+  EXPECT_EQ(second.content_bytes, 4u);
+  EXPECT_EQ(second.decoded_bytes, 4u);
+  EXPECT_GT(second.head_bytes, 0u);
+  EXPECT_GE(second.total, second.first_byte);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 struct ZlibApi {
   int (*inflateInit2_)(z_streamp, int, const char*, int);  // NOLINT(readability-identifier-naming): zlib's symbol
   int (*inflate)(z_streamp, int);
-  int (*inflateEnd)(z_streamp);
-  int (*inflateReset)(z_streamp);
+  int (*inflate_end)(z_streamp);
+  int (*inflate_reset)(z_streamp);
 };
 
 struct LoadedZlib {
@@ -23,8 +23,8 @@ struct LoadedZlib {
   base::Result<os::SharedLibrary> library = os::SharedLibrary::Load("libz.so.1",
                                                                     {{"inflateInit2_", api.inflateInit2_},
                                                                      {"inflate", api.inflate},
-                                                                     {"inflateEnd", api.inflateEnd},
-                                                                     {"inflateReset", api.inflateReset}},
+                                                                     {"inflateEnd", api.inflate_end},
+                                                                     {"inflateReset", api.inflate_reset}},
                                                                     "zlib1g");
 };
 
@@ -43,12 +43,12 @@ struct GzipDecoder::State {
   const ZlibApi* zlib = nullptr;
   z_stream stream{};
   bool initialised = false;
-  bool inMember = false;     // a member has started and not yet ended
-  bool memberEnded = false;  // some member has ended
+  bool in_member = false;     // a member has started and not yet ended
+  bool member_ended = false;  // some member has ended
   std::array<unsigned char, kOutputSize> buffer{};
 
   ~State() {
-    if (initialised) zlib->inflateEnd(&stream);
+    if (initialised) zlib->inflate_end(&stream);
   }
 
   [[nodiscard]] base::Error Start() {
@@ -75,7 +75,7 @@ base::Error GzipDecoder::Feed(std::string_view input) {
   }
   s.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
   s.stream.avail_in = static_cast<uInt>(input.size());
-  s.inMember = true;
+  s.in_member = true;
   for (;;) {
     s.stream.next_out = s.buffer.data();
     s.stream.avail_out = static_cast<uInt>(s.buffer.size());
@@ -88,10 +88,10 @@ base::Error GzipDecoder::Feed(std::string_view input) {
     }
     if (code == Z_STREAM_END) {
       // A member ended; anything after it must be another member.
-      s.memberEnded = true;
-      s.zlib->inflateReset(&s.stream);
-      s.inMember = s.stream.avail_in > 0;
-      if (!s.inMember) break;
+      s.member_ended = true;
+      s.zlib->inflate_reset(&s.stream);
+      s.in_member = s.stream.avail_in > 0;
+      if (!s.in_member) break;
       continue;
     }
     if (code == Z_BUF_ERROR) break;  // needs more input
@@ -105,10 +105,10 @@ base::Error GzipDecoder::Feed(std::string_view input) {
 }
 
 base::Error GzipDecoder::Finish() const {
-  if (state_->inMember) return std::string("unexpected EOF");
+  if (state_->in_member) return std::string("unexpected EOF");
   return std::nullopt;
 }
 
-bool GzipDecoder::MemberEnded() const { return state_->memberEnded; }
+bool GzipDecoder::MemberEnded() const { return state_->member_ended; }
 
 }  // namespace net

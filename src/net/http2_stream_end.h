@@ -39,16 +39,16 @@ class Http2StreamEnd {
   // Why the answer that libcurl delivered, `delivered` content bytes of it
   // (before any decoding), may not be whole; nothing when END_STREAM was seen
   // on its stream and every DATA byte the stream carried was delivered, or
-  // when `framedByHead` (a Content-Length, or a status without content) and
+  // when `framed_by_head` (a Content-Length, or a status without content) and
   // libcurl, which then stops reading without waiting for END_STREAM, has
   // checked the length. Never nothing when the stream went unobserved.
-  std::optional<std::string> Unconfirmed(std::uint64_t delivered, bool framedByHead) const;
+  std::optional<std::string> Unconfirmed(std::uint64_t delivered, bool framed_by_head) const;
 
   // For the redirected functions: a request went out on `stream` of `session`.
   void Submitted(const void* session, std::int32_t stream);
   // A frame of `type` with `flags` arrived on `stream` of `session`.
   void Received(const void* session, std::int32_t stream, std::uint8_t type, std::uint8_t flags,
-                std::uint32_t resetCode);
+                std::uint32_t reset_code);
   // `length` DATA bytes arrived on `stream` of `session`.
   void Carried(const void* session, std::int32_t stream, std::size_t length);
 

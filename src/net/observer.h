@@ -43,11 +43,11 @@ struct TlsFailureFacts {
 struct TransferFacts {
   std::string ip;  // the address connected to (the proxy's when there is one); empty when none
   long port = 0;
-  bool newConnection = false;      // false when an open connection was used again
-  std::optional<TlsFacts> tls;     // set for a new TLS connection to the server
-  std::uint64_t headBytes = 0;     // bytes of answer heads
-  std::uint64_t contentBytes = 0;  // content bytes as received (after chunked framing)
-  std::uint64_t decodedBytes = 0;  // content bytes delivered after decoding (0 for a redirect)
+  bool new_connection = false;      // false when an open connection was used again
+  std::optional<TlsFacts> tls;      // set for a new TLS connection to the server
+  std::uint64_t head_bytes = 0;     // bytes of answer heads
+  std::uint64_t content_bytes = 0;  // content bytes as received (after chunked framing)
+  std::uint64_t decoded_bytes = 0;  // content bytes delivered after decoding (0 for a redirect)
   // Microseconds from the start of the request to the end of each phase;
   // nothing when the request never got that far, or had no such phase (no
   // connection or handshake of its own on a reused connection, no handshake
@@ -55,10 +55,10 @@ struct TransferFacts {
   std::optional<std::int64_t> lookup;
   std::optional<std::int64_t> connect;
   std::optional<std::int64_t> handshake;
-  std::optional<std::int64_t> firstByte;
+  std::optional<std::int64_t> first_byte;
   std::int64_t total = 0;
   // Set when a TLS handshake with the server began and the request failed before it was done.
-  std::optional<TlsFailureFacts> tlsFailure;
+  std::optional<TlsFailureFacts> tls_failure;
 };
 
 class Observer {

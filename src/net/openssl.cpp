@@ -14,41 +14,41 @@ namespace {
 struct LoadedWatch {
   OpenSslWatch api{};
   const os::SharedLibrary* curl = LoadedCurlLibrary();
-  bool ok = curl != nullptr && !curl->Find({{"SSL_CTX_set_info_callback", api.setInfoCallback},
-                                            {"SSL_get_SSL_CTX", api.contextOf},
-                                            {"SSL_CTX_set_ex_data", api.setExData},
-                                            {"SSL_CTX_get_ex_data", api.getExData},
-                                            {"CRYPTO_get_ex_new_index", api.newIndex}});
+  bool ok = curl != nullptr && !curl->Find({{"SSL_CTX_set_info_callback", api.set_info_callback},
+                                            {"SSL_get_SSL_CTX", api.context_of},
+                                            {"SSL_CTX_set_ex_data", api.set_ex_data},
+                                            {"SSL_CTX_get_ex_data", api.get_ex_data},
+                                            {"CRYPTO_get_ex_new_index", api.new_index}});
 };
 
 struct LoadedSession {
   OpenSslSession api{};
   base::Result<os::SharedLibrary> ssl =
       os::SharedLibrary::Load("libssl.so.3", {{"SSL_get_version", api.version},
-                                              {"SSL_get_current_cipher", api.currentCipher},
-                                              {"SSL_CIPHER_get_name", api.cipherName},
-                                              {"SSL_get0_alpn_selected", api.alpnSelected}});
+                                              {"SSL_get_current_cipher", api.current_cipher},
+                                              {"SSL_CIPHER_get_name", api.cipher_name},
+                                              {"SSL_get0_alpn_selected", api.alpn_selected}});
 };
 
 struct LoadedPeer {
   OpenSslPeer api{};
   base::Result<os::SharedLibrary> ssl =
-      os::SharedLibrary::Load("libssl.so.3", {{"SSL_CTX_set_verify", api.setVerify},
-                                              {"SSL_CTX_get_verify_mode", api.verifyMode},
-                                              {"SSL_CTX_get_verify_callback", api.verifyCallback},
-                                              {"SSL_get_ex_data_X509_STORE_CTX_idx", api.storeSslIndex}});
+      os::SharedLibrary::Load("libssl.so.3", {{"SSL_CTX_set_verify", api.set_verify},
+                                              {"SSL_CTX_get_verify_mode", api.verify_mode},
+                                              {"SSL_CTX_get_verify_callback", api.verify_callback},
+                                              {"SSL_get_ex_data_X509_STORE_CTX_idx", api.store_ssl_index}});
   base::Result<os::SharedLibrary> crypto =
-      os::SharedLibrary::Load("libcrypto.so.3", {{"X509_STORE_CTX_get_ex_data", api.storeExData},
-                                                 {"X509_STORE_CTX_get0_cert", api.storeCertificate},
-                                                 {"X509_get_subject_name", api.subjectName},
-                                                 {"X509_get_issuer_name", api.issuerName},
-                                                 {"X509_get0_notAfter", api.notAfter},
-                                                 {"X509_NAME_print_ex", api.printName},
-                                                 {"ASN1_TIME_print", api.printTime},
-                                                 {"BIO_s_mem", api.memoryMethod},
-                                                 {"BIO_new", api.newBio},
-                                                 {"BIO_ctrl", api.bioControl},
-                                                 {"BIO_free", api.freeBio}});
+      os::SharedLibrary::Load("libcrypto.so.3", {{"X509_STORE_CTX_get_ex_data", api.store_ex_data},
+                                                 {"X509_STORE_CTX_get0_cert", api.store_certificate},
+                                                 {"X509_get_subject_name", api.subject_name},
+                                                 {"X509_get_issuer_name", api.issuer_name},
+                                                 {"X509_get0_notAfter", api.not_after},
+                                                 {"X509_NAME_print_ex", api.print_name},
+                                                 {"ASN1_TIME_print", api.print_time},
+                                                 {"BIO_s_mem", api.memory_method},
+                                                 {"BIO_new", api.new_bio},
+                                                 {"BIO_ctrl", api.bio_control},
+                                                 {"BIO_free", api.free_bio}});
   bool ok = ssl.ok() && crypto.ok();
 };
 

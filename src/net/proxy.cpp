@@ -43,8 +43,8 @@ std::optional<IpAddress> ParseIp(std::string_view text) {
   return std::nullopt;
 }
 
-bool InRange(const IpAddress& ip, const IpAddress& network, int prefixBits) {
-  for (int bit = 0; bit < prefixBits; ++bit) {
+bool InRange(const IpAddress& ip, const IpAddress& network, int prefix_bits) {
+  for (int bit = 0; bit < prefix_bits; ++bit) {
     int byte = bit / 8;
     int mask = 0x80 >> (bit % 8);
     if ((ip.bytes[byte] & mask) != (network.bytes[byte] & mask)) return false;
@@ -84,32 +84,32 @@ void SplitHostPort(std::string_view entry, std::string_view& host, std::string_v
 }
 
 bool MatchesEntry(std::string_view entry, const std::string& host, std::string_view port,
-                  const std::optional<IpAddress>& hostIp) {
+                  const std::optional<IpAddress>& host_ip) {
   if (size_t slash = entry.find('/'); slash != std::string_view::npos) {
     auto network = ParseIp(entry.substr(0, slash));
-    std::string bitsText(entry.substr(slash + 1));
-    if (!network || !hostIp || bitsText.empty() || bitsText.size() > 3) return false;
-    for (char c : bitsText) {
+    std::string bits_text(entry.substr(slash + 1));
+    if (!network || !host_ip || bits_text.empty() || bits_text.size() > 3) return false;
+    for (char c : bits_text) {
       if (!text::IsDigit(c)) return false;
     }
-    int bits = std::stoi(bitsText);
-    int maxBits = network->v4 ? 32 : 128;
-    if (bits > maxBits) return false;
-    if (network->v4 != hostIp->v4) return false;
-    return InRange(*hostIp, *network, network->v4 ? bits + 96 : bits);
+    int bits = std::stoi(bits_text);
+    int max_bits = network->v4 ? 32 : 128;
+    if (bits > max_bits) return false;
+    if (network->v4 != host_ip->v4) return false;
+    return InRange(*host_ip, *network, network->v4 ? bits + 96 : bits);
   }
-  std::string_view entryHost;
-  std::string_view entryPort;
-  SplitHostPort(entry, entryHost, entryPort);
-  if (!entryPort.empty() && entryPort != port) return false;
-  if (auto entryIp = ParseIp(entryHost)) {
-    return hostIp && hostIp->bytes == entryIp->bytes;
+  std::string_view entry_host;
+  std::string_view entry_port;
+  SplitHostPort(entry, entry_host, entry_port);
+  if (!entry_port.empty() && entry_port != port) return false;
+  if (auto entry_ip = ParseIp(entry_host)) {
+    return host_ip && host_ip->bytes == entry_ip->bytes;
   }
-  if (entryHost.starts_with("*.")) entryHost.remove_prefix(1);
-  if (entryHost.empty()) return false;
-  if (entryHost[0] == '.') return host.ends_with(entryHost);
-  return host == entryHost || (host.size() > entryHost.size() && host.ends_with(entryHost) &&
-                               host[host.size() - entryHost.size() - 1] == '.');
+  if (entry_host.starts_with("*.")) entry_host.remove_prefix(1);
+  if (entry_host.empty()) return false;
+  if (entry_host[0] == '.') return host.ends_with(entry_host);
+  return host == entry_host || (host.size() > entry_host.size() && host.ends_with(entry_host) &&
+                                host[host.size() - entry_host.size() - 1] == '.');
 }
 
 std::string PercentDecode(std::string_view text) {
@@ -130,12 +130,12 @@ std::string PercentDecode(std::string_view text) {
 // The error is the cause of a refusal.
 base::Result<ProxyChoice> ParseProxy(const std::string& value) {
   base::Result<Url> parsed = ParseUrl(value);
-  bool usable = parsed.ok() && parsed->hasAuthority && !parsed->host.empty();
+  bool usable = parsed.ok() && parsed->has_authority && !parsed->host.empty();
   // Only a value without "://" is read as a bare "host:port".
   if (value.find("://") == std::string::npos) {
-    base::Result<Url> withScheme = ParseUrl("http://" + value);
-    if (withScheme.ok() && !withScheme->host.empty()) {
-      parsed = std::move(withScheme);
+    base::Result<Url> with_scheme = ParseUrl("http://" + value);
+    if (with_scheme.ok() && !with_scheme->host.empty()) {
+      parsed = std::move(with_scheme);
       usable = true;
     }
   }
@@ -151,8 +151,8 @@ base::Result<ProxyChoice> ParseProxy(const std::string& value) {
   // The proxy resolves host names for socks5, as for an HTTP proxy.
   if (scheme == "socks5") scheme = "socks5h";
   choice.address = scheme + "://" + proxy.host + ":" + port;
-  if (proxy.hasUserinfo) {
-    choice.hasCredentials = true;
+  if (proxy.has_userinfo) {
+    choice.has_credentials = true;
     std::string_view userinfo = proxy.userinfo;
     size_t colon = userinfo.find(':');
     choice.username = PercentDecode(userinfo.substr(0, colon));
@@ -178,20 +178,20 @@ bool IsLoopbackHost(std::string_view host) {
   return ip->bytes == kV6Loopback;
 }
 
-bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view noProxy) {
-  return NoProxyMatch(host, port, noProxy).has_value();
+bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view no_proxy) {
+  return NoProxyMatch(host, port, no_proxy).has_value();
 }
 
-std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view port, std::string_view noProxy) {
+std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view port, std::string_view no_proxy) {
   std::string name = text::LowerAscii(host);
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-  std::optional<IpAddress> hostIp = ParseIp(name);
-  while (!noProxy.empty()) {
-    size_t comma = noProxy.find(',');
-    std::string entry = text::LowerAscii(text::Trim(noProxy.substr(0, comma), " \t\n\v\f\r"));
-    noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
+  std::optional<IpAddress> host_ip = ParseIp(name);
+  while (!no_proxy.empty()) {
+    size_t comma = no_proxy.find(',');
+    std::string entry = text::LowerAscii(text::Trim(no_proxy.substr(0, comma), " \t\n\v\f\r"));
+    no_proxy = comma == std::string_view::npos ? std::string_view() : no_proxy.substr(comma + 1);
     if (entry.empty()) continue;
-    if (entry == "*" || MatchesEntry(entry, name, port, hostIp)) return entry;
+    if (entry == "*" || MatchesEntry(entry, name, port, host_ip)) return entry;
   }
   return std::nullopt;
 }
@@ -203,8 +203,8 @@ base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const os:
     return direct;
   }
   const char* variable = nullptr;
-  std::string noProxy = FirstSet(env, "NO_PROXY", "no_proxy", &variable);
-  if (auto entry = NoProxyMatch(target.Hostname(), target.PortOrDefault(), noProxy)) {
+  std::string no_proxy = FirstSet(env, "NO_PROXY", "no_proxy", &variable);
+  if (auto entry = NoProxyMatch(target.Hostname(), target.PortOrDefault(), no_proxy)) {
     direct.reason = ProxyReason::kNoProxy;
     direct.source = std::string(variable) + "=" + *entry;
     return direct;

@@ -30,7 +30,7 @@ struct ProxyChoice {
   // kVariable: the variable's name; kNoProxy: the variable's name, "=" and
   // the entry that matched.
   std::string source;
-  bool hasCredentials = false;
+  bool has_credentials = false;
   std::string username;  // percent-decoded
   std::string password;  // percent-decoded
 };
@@ -47,11 +47,11 @@ base::Result<ProxyChoice, ProxyRefusal> ChooseProxy(const Url& target, const os:
 // True when a NO_PROXY list sends a request to `host` and `port` directly.
 // Entries: "*", host names (with or without a leading "." or "*."), IP
 // addresses, CIDR ranges, each optionally with ":port".
-bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view noProxy);
+bool BypassedByNoProxy(std::string_view host, std::string_view port, std::string_view no_proxy);
 
 // The first entry of a NO_PROXY list that sends a request to `host` and
 // `port` directly, trimmed and in lower case; nothing when none does.
-std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view port, std::string_view noProxy);
+std::optional<std::string> NoProxyMatch(std::string_view host, std::string_view port, std::string_view no_proxy);
 
 // True for "localhost" and loopback IP addresses.
 bool IsLoopbackHost(std::string_view host);

@@ -94,7 +94,7 @@ TEST(ChooseProxy, KeepsCredentialsOutOfAddressAndErrors) {
   ASSERT_TRUE(chosen.ok());
   const ProxyChoice& choice = *chosen;
   EXPECT_EQ(choice.address, "http://p:8080");
-  EXPECT_TRUE(choice.hasCredentials);
+  EXPECT_TRUE(choice.has_credentials);
   EXPECT_EQ(choice.username, "us@er");
   EXPECT_EQ(choice.password, "s3cr:t");
 
@@ -146,7 +146,7 @@ TEST(ChooseProxy, DecodesEscapesAnywhereInTheCredentials) {
       ASSERT_TRUE(chosen.ok()) << chosen.error().cause;
       const ProxyChoice& choice = *chosen;
       EXPECT_EQ(choice.address, "http://p:3128");
-      EXPECT_TRUE(choice.hasCredentials);
+      EXPECT_TRUE(choice.has_credentials);
       EXPECT_EQ(choice.username, c.username);
       EXPECT_EQ(choice.password, c.password);
     }

@@ -108,7 +108,7 @@ bool HeadReader::Take(std::string_view line) {
     head_ = Response{};
     head_.status = StatusCode(line);
     if (head_.status != 0) head_.reason = std::string(ReasonPhrase(line));
-    sawStatusLine_ = true;
+    saw_status_line_ = true;
     return false;
   }
   if (line == "\r\n" || line == "\n" || line.empty()) {
@@ -133,7 +133,7 @@ bool HeadReader::Take(std::string_view line) {
   if (colon == std::string_view::npos) return false;
   head_.fields.push_back(Field{std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1)))});
   if (text::EqualsIgnoringAsciiCase(head_.fields.back().name, "Transfer-Encoding")) {
-    head_.transferEncodings.push_back(head_.fields.back().value);
+    head_.transfer_encodings.push_back(head_.fields.back().value);
   }
   return false;
 }
@@ -144,9 +144,9 @@ base::Result<ContentPlan> PlanContent(const Response& head) {
   ContentPlan plan;
   plan.length = *length;
   if (auto encoding = head.Get("Content-Encoding")) plan.gzip = text::EqualsIgnoringAsciiCase(*encoding, "gzip");
-  if (!head.transferEncodings.empty()) {
+  if (!head.transfer_encodings.empty()) {
     plan.length.reset();
-    plan.chunked = text::EqualsIgnoringAsciiCase(FinalCoding(head.transferEncodings), "chunked");
+    plan.chunked = text::EqualsIgnoringAsciiCase(FinalCoding(head.transfer_encodings), "chunked");
   }
   if (IsRedirectStatus(head.status)) {
     if (auto target = head.Get("Location"); target && !target->empty()) plan.location = std::string(*target);

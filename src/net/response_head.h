@@ -27,7 +27,7 @@ struct Response {
   // The value of each Transfer-Encoding field line as it stood on its own
   // line, in arrival order: the transport frames the content by these and
   // does not join continuation lines to them.
-  std::vector<std::string> transferEncodings;
+  std::vector<std::string> transfer_encodings;
 
   // The first value of the field, its name matched without letter case.
   std::optional<std::string_view> Get(std::string_view name) const;
@@ -43,12 +43,12 @@ class HeadReader {
   // Takes one header line; true when it ended the final head.
   bool Take(std::string_view line);
   bool done() const { return done_; }
-  bool sawStatusLine() const { return sawStatusLine_; }
+  bool saw_status_line() const { return saw_status_line_; }
   const Response& head() const { return head_; }
 
  private:
   Response head_;
-  bool sawStatusLine_ = false;
+  bool saw_status_line_ = false;
   bool done_ = false;
 };
 

@@ -19,7 +19,7 @@ struct LoadedTls {
   int index = -1;  // our slot in each SSL_CTX: the watch of that context
 
   LoadedTls() {
-    if (api != nullptr) index = api->newIndex(kCryptoExIndexSslCtx, 0, nullptr, nullptr, nullptr, nullptr);
+    if (api != nullptr) index = api->new_index(kCryptoExIndexSslCtx, 0, nullptr, nullptr, nullptr, nullptr);
   }
 };
 
@@ -38,38 +38,38 @@ auto* FindContext(Contexts& contexts, const void* context) {
 
 }  // namespace
 
-bool TlsCloseWatch::Watch(void* sslContext) {
+bool TlsCloseWatch::Watch(void* ssl_context) {
   const LoadedTls* tls = Tls();
-  if (tls == nullptr || sslContext == nullptr) return false;
+  if (tls == nullptr || ssl_context == nullptr) return false;
   // A context freed with its connection may come back at the same address.
-  if (auto* seen = FindContext(contexts_, sslContext)) {
-    seen->closeNotify = false;
+  if (auto* seen = FindContext(contexts_, ssl_context)) {
+    seen->close_notify = false;
   } else {
-    contexts_.push_back(Seen{sslContext, false});
+    contexts_.push_back(Seen{ssl_context, false});
   }
-  if (tls->api->setExData(sslContext, tls->index, this) != 1) return false;
-  tls->api->setInfoCallback(sslContext, &TlsCloseWatch::OnInfo);
+  if (tls->api->set_ex_data(ssl_context, tls->index, this) != 1) return false;
+  tls->api->set_info_callback(ssl_context, &TlsCloseWatch::OnInfo);
   return true;
 }
 
 void TlsCloseWatch::Carrying(const void* ssl) {
   const LoadedTls* tls = Tls();
-  answer_ = ssl != nullptr && tls != nullptr ? tls->api->contextOf(ssl) : nullptr;
-  if (auto* seen = FindContext(contexts_, answer_)) seen->closeNotify = false;
+  answer_ = ssl != nullptr && tls != nullptr ? tls->api->context_of(ssl) : nullptr;
+  if (auto* seen = FindContext(contexts_, answer_)) seen->close_notify = false;
 }
 
-bool TlsCloseWatch::closeNotify() const {
+bool TlsCloseWatch::close_notify() const {
   const auto* seen = FindContext(contexts_, answer_);
-  return answer_ != nullptr && seen != nullptr && seen->closeNotify;
+  return answer_ != nullptr && seen != nullptr && seen->close_notify;
 }
 
 void TlsCloseWatch::OnInfo(const void* ssl, int where, int value) {
   if (where != kInfoReadAlert || (value & 0xff) != kAlertCloseNotify) return;
   const LoadedTls* tls = Tls();
-  void* context = tls->api->contextOf(ssl);
-  auto* watch = static_cast<TlsCloseWatch*>(tls->api->getExData(context, tls->index));
+  void* context = tls->api->context_of(ssl);
+  auto* watch = static_cast<TlsCloseWatch*>(tls->api->get_ex_data(context, tls->index));
   if (watch == nullptr) return;
-  if (auto* seen = FindContext(watch->contexts_, context)) seen->closeNotify = true;
+  if (auto* seen = FindContext(watch->contexts_, context)) seen->close_notify = true;
 }
 
 }  // namespace net

@@ -18,24 +18,24 @@ class TlsCloseWatch {
   TlsCloseWatch(const TlsCloseWatch&) = delete;
   TlsCloseWatch& operator=(const TlsCloseWatch&) = delete;
 
-  // Watches the connections made with `sslContext` (an OpenSSL SSL_CTX;
+  // Watches the connections made with `ssl_context` (an OpenSSL SSL_CTX;
   // libcurl makes one for each connection, a proxy's own TLS included),
   // forgetting whatever an earlier context at the same address saw. The watch
   // must outlive the context. False when OpenSSL cannot be reached: then
   // nothing is ever seen.
-  bool Watch(void* sslContext);
+  bool Watch(void* ssl_context);
   // Names the connection (an OpenSSL SSL) that carries the answer now
   // arriving; nullptr when none is known, and then no close_notify counts.
   // What that connection sent before is forgotten.
   void Carrying(const void* ssl);
   // True when the connection that carries the answer sent close_notify since
   // it was named.
-  bool closeNotify() const;
+  bool close_notify() const;
 
  private:
   struct Seen {
     void* context;
-    bool closeNotify;
+    bool close_notify;
   };
 
   static void OnInfo(const void* ssl, int where, int value);

@@ -22,10 +22,10 @@ class PresentedCertificate {
   PresentedCertificate(const PresentedCertificate&) = delete;
   PresentedCertificate& operator=(const PresentedCertificate&) = delete;
 
-  // Watches the handshakes made with `sslContext` (an OpenSSL SSL_CTX)
+  // Watches the handshakes made with `ssl_context` (an OpenSSL SSL_CTX)
   // instead of any watched before, forgetting what was seen. The watch must
   // outlive the context. False when OpenSSL cannot be reached.
-  bool Watch(void* sslContext);
+  bool Watch(void* ssl_context);
   // The server's own certificate of the last watched handshake, when one came.
   const CertificateFacts& facts() const { return facts_; }
 

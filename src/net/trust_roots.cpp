@@ -63,19 +63,19 @@ bool ForEachPemBlock(std::string_view pem, Take take) {
   constexpr std::string_view kDashes = "-----";
   for (std::size_t at = pem.find(kBegin); at != std::string_view::npos; at = pem.find(kBegin, at)) {
     at += kBegin.size();
-    const std::size_t labelEnd = pem.find(kDashes, at);
-    if (labelEnd == std::string_view::npos) return false;
-    const std::string_view label = pem.substr(at, labelEnd - at);
-    const std::size_t bodyStart = labelEnd + kDashes.size();
-    std::size_t bodyEnd = bodyStart;
-    for (;; bodyEnd += kEnd.size()) {
-      bodyEnd = pem.find(kEnd, bodyEnd);
-      if (bodyEnd == std::string_view::npos) return false;
-      const std::string_view rest = pem.substr(bodyEnd + kEnd.size());
+    const std::size_t label_end = pem.find(kDashes, at);
+    if (label_end == std::string_view::npos) return false;
+    const std::string_view label = pem.substr(at, label_end - at);
+    const std::size_t body_start = label_end + kDashes.size();
+    std::size_t body_end = body_start;
+    for (;; body_end += kEnd.size()) {
+      body_end = pem.find(kEnd, body_end);
+      if (body_end == std::string_view::npos) return false;
+      const std::string_view rest = pem.substr(body_end + kEnd.size());
       if (rest.substr(0, label.size()) == label && rest.substr(label.size(), kDashes.size()) == kDashes) break;
     }
-    take(label, pem.substr(bodyStart, bodyEnd - bodyStart));
-    at = bodyEnd + kEnd.size() + label.size() + kDashes.size();
+    take(label, pem.substr(body_start, body_end - body_start));
+    at = body_end + kEnd.size() + label.size() + kDashes.size();
   }
   return true;
 }
@@ -112,24 +112,25 @@ std::string_view Variable(const os::EnvLookup& env, const char* name) {
 bool BundleCoveredByDirectory(const std::string& bundle, const std::string& directory) noexcept {
   if (bundle.empty() || directory.empty()) return false;
   try {
-    base::Result<std::string, os::FileError> bundleRead = os::ReadRegularFile(AT_FDCWD, bundle.c_str(), kMaxRootsBytes);
-    if (!bundleRead.ok()) return false;
-    const std::string& pem = *bundleRead;
+    base::Result<std::string, os::FileError> bundle_read =
+        os::ReadRegularFile(AT_FDCWD, bundle.c_str(), kMaxRootsBytes);
+    if (!bundle_read.ok()) return false;
+    const std::string& pem = *bundle_read;
     // Blocks are compared as written, which is how the system's tools copy
     // them; only a block laid out otherwise (line length, line ends) needs
     // its blanks removed. Ordered sets: the unordered containers call floor()
     // from the maths library, which the program does not link.
     std::set<std::string, std::less<>> uncovered;
-    bool onlyCertificates = true;
+    bool only_certificates = true;
     const bool whole = ForEachPemBlock(pem, [&](std::string_view label, std::string_view body) {
-      onlyCertificates = onlyCertificates && label == "CERTIFICATE";
+      only_certificates = only_certificates && label == "CERTIFICATE";
       uncovered.emplace(body);
     });
-    if (!whole || !onlyCertificates || uncovered.empty()) return false;
+    if (!whole || !only_certificates || uncovered.empty()) return false;
 
     std::optional<os::Directory> listing = os::Directory::Open(directory.c_str());
     if (!listing) return false;
-    std::set<std::string, std::less<>> otherLayouts;
+    std::set<std::string, std::less<>> other_layouts;
     std::size_t read = 0;
     while (const char* name = listing->Next()) {
       if (!IsHashName(name)) continue;
@@ -142,13 +143,13 @@ bool BundleCoveredByDirectory(const std::string& bundle, const std::string& dire
         if (auto found = uncovered.find(body); found != uncovered.end()) {
           uncovered.erase(found);
         } else {
-          otherLayouts.insert(WithoutBlanks(body));
+          other_layouts.insert(WithoutBlanks(body));
         }
       });
       if (uncovered.empty()) return true;
     }
     for (const std::string& body : uncovered) {
-      if (otherLayouts.find(WithoutBlanks(body)) == otherLayouts.end()) return false;
+      if (other_layouts.find(WithoutBlanks(body)) == other_layouts.end()) return false;
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -166,13 +167,13 @@ TrustRoots TrustRootsFromEnvironment(const os::EnvLookup& env, const DefaultRoot
   try {
     // SSL_CERT_FILE naming the default bundle itself asks for the defaults.
     if (dirs.empty() && (file.empty() || IsSameFile(std::string(file), defaults.bundle))) {
-      roots.dropsDefaultBundle = BundleCoveredByDirectory(defaults.bundle, defaults.directory);
-      if (!roots.dropsDefaultBundle) source(defaults.bundle, false, "", true);
+      roots.drops_default_bundle = BundleCoveredByDirectory(defaults.bundle, defaults.directory);
+      if (!roots.drops_default_bundle) source(defaults.bundle, false, "", true);
       source(defaults.directory, true, "", true);
       return roots;
     }
-    roots.replacesBundle = true;
-    roots.replacesDirectories = !dirs.empty();
+    roots.replaces_bundle = true;
+    roots.replaces_directories = !dirs.empty();
     if (!file.empty()) {
       source(file, false, "SSL_CERT_FILE", AppendFile(std::string(file), roots.pem));
     } else {
@@ -183,7 +184,7 @@ TrustRoots TrustRootsFromEnvironment(const os::EnvLookup& env, const DefaultRoot
         }
       }
     }
-    if (!roots.replacesDirectories) source(defaults.directory, true, "", true);
+    if (!roots.replaces_directories) source(defaults.directory, true, "", true);
     std::string_view rest = dirs;
     while (!rest.empty()) {
       const std::size_t colon = rest.find(':');

@@ -45,11 +45,11 @@ struct RootSource {
 
 struct TrustRoots {
   // Whether `pem` stands for the default bundle. It may hold no certificate.
-  bool replacesBundle = false;
+  bool replaces_bundle = false;
   // Whether `pem` stands for the default directories as well.
-  bool replacesDirectories = false;
+  bool replaces_directories = false;
   // Whether the default bundle is left out, the default directory covering it.
-  bool dropsDefaultBundle = false;
+  bool drops_default_bundle = false;
   std::string pem;
   // Where the roots come from, in the order given.
   std::vector<RootSource> sources;

@@ -34,21 +34,21 @@ class TrustRootsTest : public ::testing::Test {
 
 TEST_F(TrustRootsTest, DefaultsWhenNothingIsSet) {
   TrustRoots roots = Roots({{"SSL_CERT_FILE", ""}});
-  EXPECT_FALSE(roots.replacesBundle);
-  EXPECT_FALSE(roots.replacesDirectories);
+  EXPECT_FALSE(roots.replaces_bundle);
+  EXPECT_FALSE(roots.replaces_directories);
 }
 
 TEST_F(TrustRootsTest, FileAndDirectoryFilesWithLineEnds) {
   std::string file = Write("roots.pem", "FILE");
   Write("certs/a.pem", "A\n");
   TrustRoots roots = Roots({{"SSL_CERT_FILE", file}, {"SSL_CERT_DIR", (dir_ / "certs").string() + ":"}});
-  EXPECT_TRUE(roots.replacesBundle);
-  EXPECT_TRUE(roots.replacesDirectories);
+  EXPECT_TRUE(roots.replaces_bundle);
+  EXPECT_TRUE(roots.replaces_directories);
   EXPECT_EQ(roots.pem, "FILE\nA\n");
 
   TrustRoots fileOnly = Roots({{"SSL_CERT_FILE", file}});
-  EXPECT_TRUE(fileOnly.replacesBundle);
-  EXPECT_FALSE(fileOnly.replacesDirectories);
+  EXPECT_TRUE(fileOnly.replaces_bundle);
+  EXPECT_FALSE(fileOnly.replaces_directories);
   EXPECT_EQ(fileOnly.pem, "FILE\n");
 }
 
@@ -87,7 +87,7 @@ TEST_F(TrustRootsTest, SpecialFilesAreNotReadAndNothingBlocks) {
     EXPECT_EQ(roots.pem, "A\n") << file;
   }
   TrustRoots roots = Roots({{"SSL_CERT_FILE", fifo}, {"SSL_CERT_DIR", fifo}});
-  EXPECT_TRUE(roots.replacesBundle);
+  EXPECT_TRUE(roots.replaces_bundle);
   EXPECT_EQ(roots.pem, "");
 }
 
@@ -141,20 +141,21 @@ TEST_F(TrustRootsTest, BundleIsDroppedOnlyWhenTheDirectoryHoldsAllOfIt) {
     for (const auto& [name, content] : test.directory) Write(fs::path("certs") / name, content);
     const DefaultRoots defaults{bundle, (dir_ / "certs").string()};
     EXPECT_EQ(BundleCoveredByDirectory(defaults.bundle, defaults.directory), test.covered) << test.name;
-    EXPECT_EQ(Roots({}, defaults).dropsDefaultBundle, test.covered) << test.name;
+    EXPECT_EQ(Roots({}, defaults).drops_default_bundle, test.covered) << test.name;
     // SSL_CERT_FILE naming the default bundle itself, through a link too, is no change.
     fs::create_symlink(bundle, dir_ / "link.crt");
     for (const std::string& file : {bundle, (dir_ / "link.crt").string()}) {
       const TrustRoots same = Roots({{"SSL_CERT_FILE", file}}, defaults);
-      EXPECT_EQ(same.dropsDefaultBundle, test.covered) << test.name;
-      EXPECT_FALSE(same.replacesBundle) << test.name;
+      EXPECT_EQ(same.drops_default_bundle, test.covered) << test.name;
+      EXPECT_FALSE(same.replaces_bundle) << test.name;
     }
     // Other roots named in the environment replace the defaults: the question does not arise.
     const std::string copy = Write("copy.crt", test.bundle);
-    EXPECT_FALSE(Roots({{"SSL_CERT_FILE", copy}}, defaults).dropsDefaultBundle) << test.name;
-    EXPECT_TRUE(Roots({{"SSL_CERT_FILE", copy}}, defaults).replacesBundle) << test.name;
-    EXPECT_FALSE(Roots({{"SSL_CERT_DIR", defaults.directory}}, defaults).dropsDefaultBundle) << test.name;
-    EXPECT_FALSE(Roots({{"SSL_CERT_FILE", bundle}, {"SSL_CERT_DIR", defaults.directory}}, defaults).dropsDefaultBundle)
+    EXPECT_FALSE(Roots({{"SSL_CERT_FILE", copy}}, defaults).drops_default_bundle) << test.name;
+    EXPECT_TRUE(Roots({{"SSL_CERT_FILE", copy}}, defaults).replaces_bundle) << test.name;
+    EXPECT_FALSE(Roots({{"SSL_CERT_DIR", defaults.directory}}, defaults).drops_default_bundle) << test.name;
+    EXPECT_FALSE(
+        Roots({{"SSL_CERT_FILE", bundle}, {"SSL_CERT_DIR", defaults.directory}}, defaults).drops_default_bundle)
         << test.name;
   }
 }

@@ -44,11 +44,12 @@ std::string HidePassword(std::string_view userinfo) {
   return std::string(userinfo.substr(0, colon)) + ":***";
 }
 
-[[nodiscard]] base::Error CheckPort(std::string_view colonPort) {
-  // colonPort is empty or ":" followed by digits.
-  if (colonPort.empty()) return std::nullopt;
-  if (colonPort[0] != ':' || !std::all_of(colonPort.begin() + 1, colonPort.end(), [](char c) { return IsDigit(c); })) {
-    return "invalid port " + Quote(colonPort) + " after host";
+[[nodiscard]] base::Error CheckPort(std::string_view colon_port) {
+  // colon_port is empty or ":" followed by digits.
+  if (colon_port.empty()) return std::nullopt;
+  if (colon_port[0] != ':' ||
+      !std::all_of(colon_port.begin() + 1, colon_port.end(), [](char c) { return IsDigit(c); })) {
+    return "invalid port " + Quote(colon_port) + " after host";
   }
   return std::nullopt;
 }
@@ -56,17 +57,17 @@ std::string HidePassword(std::string_view userinfo) {
 // Splits "host[:port]" into the two parts, checking both.
 [[nodiscard]] base::Error ParseHost(std::string_view hostport, Url& url) {
   std::string_view host = hostport;
-  std::string_view colonPort;
+  std::string_view colon_port;
   if (!hostport.empty() && hostport[0] == '[') {
     size_t close = hostport.find(']');
     if (close == std::string_view::npos) return std::string("missing ']' in host");
     host = hostport.substr(0, close + 1);
-    colonPort = hostport.substr(close + 1);
+    colon_port = hostport.substr(close + 1);
   } else if (size_t colon = hostport.rfind(':'); colon != std::string_view::npos) {
     host = hostport.substr(0, colon);
-    colonPort = hostport.substr(colon);
+    colon_port = hostport.substr(colon);
   }
-  if (auto error = CheckPort(colonPort)) return error;
+  if (auto error = CheckPort(colon_port)) return error;
   std::string_view name = host;
   if (!name.empty() && name[0] == '[') name = name.substr(1, name.size() - 2);
   for (char c : name) {
@@ -76,7 +77,7 @@ std::string HidePassword(std::string_view userinfo) {
   }
   if (auto error = CheckEscapes(name)) return error;
   url.host = std::string(host);
-  url.port = colonPort.empty() ? std::string() : std::string(colonPort.substr(1));
+  url.port = colon_port.empty() ? std::string() : std::string(colon_port.substr(1));
   return std::nullopt;
 }
 
@@ -96,12 +97,12 @@ void AppendEscaped(std::string& out, std::string_view text, bool query) {
   }
 }
 
-std::string Origin(const Url& url, bool withUserinfo, bool redact) {
+std::string Origin(const Url& url, bool with_userinfo, bool redact) {
   std::string out;
   if (!url.scheme.empty()) out += url.scheme + ":";
-  if (url.hasAuthority) {
+  if (url.has_authority) {
     out += "//";
-    if (withUserinfo && url.hasUserinfo) out += (redact ? HidePassword(url.userinfo) : url.userinfo) + "@";
+    if (with_userinfo && url.has_userinfo) out += (redact ? HidePassword(url.userinfo) : url.userinfo) + "@";
     out += url.host;
     if (!url.port.empty()) out += ":" + url.port;
   }
@@ -111,8 +112,8 @@ std::string Origin(const Url& url, bool withUserinfo, bool redact) {
 std::string Whole(const Url& url, bool redact) {
   std::string out = Origin(url, true, redact);
   out += url.path;
-  if (url.hasQuery) out += "?" + url.query;
-  if (url.hasFragment) out += "#" + url.fragment;
+  if (url.has_query) out += "?" + url.query;
+  if (url.has_fragment) out += "#" + url.fragment;
   return out;
 }
 
@@ -124,8 +125,8 @@ std::string Url::Redacted() const { return Whole(*this, true); }
 
 std::string Url::RequestAddress() const {
   std::string out = Origin(*this, false, false);
-  AppendEscaped(out, path.empty() && hasAuthority ? std::string_view("/") : path, false);
-  if (hasQuery) {
+  AppendEscaped(out, path.empty() && has_authority ? std::string_view("/") : path, false);
+  if (has_query) {
     out += '?';
     AppendEscaped(out, query, true);
   }
@@ -157,7 +158,7 @@ base::Result<Url> ParseUrl(std::string_view text) {
   Url url;
   std::string_view rest = text;
   if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
-    url.hasFragment = true;
+    url.has_fragment = true;
     url.fragment = std::string(rest.substr(hash + 1));
     rest = rest.substr(0, hash);
     if (auto error = CheckEscapes(url.fragment)) return base::Fail(*error);
@@ -173,7 +174,7 @@ base::Result<Url> ParseUrl(std::string_view text) {
     break;
   }
   if (size_t question = rest.find('?'); question != std::string_view::npos) {
-    url.hasQuery = true;
+    url.has_query = true;
     url.query = std::string(rest.substr(question + 1));
     rest = rest.substr(0, question);
   }
@@ -187,10 +188,10 @@ base::Result<Url> ParseUrl(std::string_view text) {
     size_t slash = authority.find('/');
     rest = slash == std::string_view::npos ? std::string_view() : authority.substr(slash);
     authority = authority.substr(0, slash);
-    url.hasAuthority = true;
+    url.has_authority = true;
     std::string_view hostport = authority;
     if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
-      url.hasUserinfo = true;
+      url.has_userinfo = true;
       url.userinfo = std::string(authority.substr(0, at));
       hostport = authority.substr(at + 1);
       if (auto error = CheckUserinfo(url.userinfo)) return base::Fail(*error);
@@ -225,7 +226,7 @@ std::string RedactPasswords(std::string_view text) { return ReplaceUserinfo(text
 std::string RemoveDotSegments(std::string_view path) {
   std::string out;
   std::string_view in = path;
-  auto dropLastSegment = [&out] {
+  auto drop_last_segment = [&out] {
     size_t slash = out.rfind('/');
     out.erase(slash == std::string::npos ? 0 : slash);
   };
@@ -238,10 +239,10 @@ std::string RemoveDotSegments(std::string_view path) {
       in = "/";
     } else if (in.starts_with("/../")) {
       in.remove_prefix(3);
-      dropLastSegment();
+      drop_last_segment();
     } else if (in == "/..") {
       in = "/";
-      dropLastSegment();
+      drop_last_segment();
     } else if (in == "." || in == "..") {
       in = {};
     } else {
@@ -261,22 +262,22 @@ Url ResolveReference(const Url& base, const Url& reference) {
     target.path = RemoveDotSegments(reference.path);
     return target;
   }
-  if (reference.hasAuthority) {
+  if (reference.has_authority) {
     target = reference;
     target.path = RemoveDotSegments(reference.path);
   } else {
     target = base;
-    target.hasFragment = false;
+    target.has_fragment = false;
     target.fragment.clear();
     if (reference.path.empty()) {
-      if (reference.hasQuery) {
-        target.hasQuery = true;
+      if (reference.has_query) {
+        target.has_query = true;
         target.query = reference.query;
       }
     } else {
       if (reference.path.starts_with("/")) {
         target.path = RemoveDotSegments(reference.path);
-      } else if (base.hasAuthority && base.path.empty()) {
+      } else if (base.has_authority && base.path.empty()) {
         target.path = RemoveDotSegments("/" + reference.path);
       } else {
         size_t slash = base.path.rfind('/');
@@ -284,12 +285,12 @@ Url ResolveReference(const Url& base, const Url& reference) {
                              reference.path;
         target.path = RemoveDotSegments(merged);
       }
-      target.hasQuery = reference.hasQuery;
+      target.has_query = reference.has_query;
       target.query = reference.query;
     }
   }
   target.scheme = base.scheme;
-  target.hasFragment = reference.hasFragment;
+  target.has_fragment = reference.has_fragment;
   target.fragment = reference.fragment;
   return target;
 }

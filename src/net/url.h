@@ -12,15 +12,15 @@ namespace net {
 
 struct Url {
   std::string scheme;  // lower case; empty for a relative reference
-  bool hasAuthority = false;
-  bool hasUserinfo = false;
+  bool has_authority = false;
+  bool has_userinfo = false;
   std::string userinfo;  // as written, without the "@"
   std::string host;      // as written; IPv6 literals keep their brackets
   std::string port;      // digits, or empty
   std::string path;      // as written (percent escapes kept)
-  bool hasQuery = false;
+  bool has_query = false;
   std::string query;  // without the "?"
-  bool hasFragment = false;
+  bool has_fragment = false;
   std::string fragment;  // without the "#"
 
   // The whole reference as text.
