@@ -524,130 +524,167 @@ struct HopResult {
   std::optional<std::string> location;  // set when the answer is a redirect to follow
 };
 
-HopResult PerformHop(const CurlApi& api, const CurlEasy& easy, const Url& url, const Request& request,
-                     const std::optional<std::string>& referer, ResponseSink& sink, const os::EnvLookup& env,
-                     char* error_buffer, TlsCloseWatch& close_watch, PresentedCertificate& presented,
-                     const TrustRoots& roots) {
-  Observer* observer = request.observer;
-  HopResult result;
-  if (url.scheme != "http" && url.scheme != "https") {
-    result.failure = Failure{Stage::kSend, GetMessage(url, "unsupported protocol scheme " + Quote(url.scheme))};
-    return result;
-  }
-  if (!url.has_authority || url.host.empty()) {
-    result.failure = Failure{Stage::kSend, GetMessage(url, "no Host in request URL")};
-    return result;
-  }
-  const base::Result<ProxyChoice, ProxyRefusal> route = ChooseProxy(url, env);
-  if (observer != nullptr) observer->Routed(route);
-  if (!route.ok()) {
-    result.failure = Failure{Stage::kSend, GetMessage(url, route.error().cause)};
-    return result;
-  }
-  const ProxyChoice& proxy = *route;
+// A hop that ended in `failure`.
+HopResult Failed(Failure failure) { return {std::move(failure), std::nullopt}; }
 
-  const std::vector<std::string> lines = HeaderLines(request.fields, referer);
-  CurlHeaderList headers(api);
-  for (const std::string& line : lines) {
-    if (!headers.Append(line)) {
-      result.failure = Failure{Stage::kSend, GetMessage(url, "out of memory")};
-      return result;
-    }
-  }
-  std::string address = url.RequestAddress();
-  Exchange exchange;
-  exchange.sink = &sink;
-  exchange.easy = &easy;
-  exchange.request = &request;
-  exchange.observer = observer;
-  exchange.https = url.scheme == "https";
-  exchange.close_watch = &close_watch;
-  close_watch.Carrying(nullptr);
-  const long head_bound = static_cast<long>(RequestHeadBound(address, url.host, lines));
-  if (head_bound > kMaxRequestHead) {
-    result.failure = Failure{Stage::kSend, GetMessage(url, "request head of about " + std::to_string(head_bound) +
-                                                               " bytes is larger than the " +
-                                                               std::to_string(kMaxRequestHead) + " bytes allowed")};
-    return result;
-  }
-  easy.Set(CURLOPT_UPLOAD_BUFFERSIZE,
-           head_bound > kDefaultUploadBufferSize ? kLargeUploadBufferSize : kDefaultUploadBufferSize);
-  exchange.presented = observer != nullptr ? &presented : nullptr;
+// A failure to send (or to set up) the request to `url`: its cause with the address.
+Failure SendFailure(const Url& url, std::string_view cause) { return Failure{Stage::kSend, GetMessage(url, cause)}; }
 
-  easy.Set(CURLOPT_URL, address.c_str());
-  easy.Set(CURLOPT_HTTPHEADER, headers.get());
-  easy.Set(CURLOPT_HTTP_VERSION,
-           static_cast<long>(url.scheme == "https" && api.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
-  easy.Set(CURLOPT_PROXY, proxy.address.c_str());
-  // The choice above is final: libcurl must not apply NO_PROXY by its own rules.
-  easy.Set(CURLOPT_NOPROXY, "");
-  easy.Set(CURLOPT_PROXYUSERNAME, proxy.has_credentials ? proxy.username.c_str() : nullptr);
-  easy.Set(CURLOPT_PROXYPASSWORD, proxy.has_credentials ? proxy.password.c_str() : nullptr);
-  easy.Set(CURLOPT_HEADERDATA, &exchange);
-  easy.Set(CURLOPT_WRITEDATA, &exchange);
-  easy.Set(CURLOPT_XFERINFODATA, &exchange);
-  easy.Set(CURLOPT_SSL_CTX_DATA, &exchange);
-  if (observer != nullptr) easy.Set(CURLOPT_DEBUGDATA, &exchange);
-  error_buffer[0] = '\0';
+// One GET: what stays the same across its hops (libcurl, the easy handle and
+// its error buffer, the sink, the environment, the observer, the close watch,
+// the certificate seen, the trust roots, the request's fields), taken once;
+// each hop is one request.
+class Transfer {
+ public:
+  // Check ok() before the first hop. The collaborators must outlive the transfer.
+  Transfer(const CurlApi& api, const Request& request, ResponseSink& sink, const os::EnvLookup& env)
+      : api_(api), request_(request), sink_(sink), env_(env), observer_(request.observer), easy_(api) {
+    if (easy_.get() == nullptr) return;
+    roots_ = TrustRootsFromEnvironment(env_, LibraryDefaultRoots(easy_));
+    SetFixedOptions(easy_, error_buffer_.data(), roots_);
+    if (observer_ != nullptr) SetObserverOptions(easy_);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
 
-  Http2StreamEnd stream_end;
-  CURLcode code = api.easy_perform(easy.get());
-  easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-  if (observer != nullptr) {
-    easy.Set(CURLOPT_DEBUGDATA, static_cast<void*>(nullptr));
-    TransferFacts facts = ReadTransferFacts(easy, exchange);
-    // A handshake begun, no request sent after it, and the transfer over without an answer.
-    bool failed = code != CURLE_OK || exchange.failure.has_value();
-    if (failed && exchange.https && exchange.tls_started && !exchange.tls && !exchange.reader.saw_status_line()) {
-      facts.tls_failure = TlsFailureFacts{roots.sources, presented.facts()};
-    }
-    observer->Transferred(facts);
-  }
+  // Whether libcurl gave a handle to transfer with.
+  bool ok() const { return easy_.get() != nullptr; }
 
-  if (exchange.location) {
-    result.location = exchange.location;
-    return result;
-  }
-  if (exchange.failure) {
-    result.failure = exchange.failure;
-    // A failure before the head was complete belongs to the exchange, not to the content.
-    if (result.failure->stage == Stage::kSend || (result.failure->stage == Stage::kReceive && !exchange.head_done)) {
-      result.failure = Failure{Stage::kSend, GetMessage(url, result.failure->message)};
-    }
-    return result;
-  }
-  if (code != CURLE_OK) {
-    std::string cause = !exchange.timeout.empty() ? exchange.timeout
-                        : error_buffer[0] != '\0' ? std::string(error_buffer)
-                                                  : std::string(api.easy_strerror(code));
-    cause = WithoutCredentials(std::move(cause), proxy);
-    result.failure = exchange.head_done ? Failure{Stage::kReceive, cause}
-                                        : Failure{Stage::kSend, GetMessage(url, cause)};
-    return result;
-  }
-  if (!exchange.head_done && !exchange.CompleteHead()) {
-    result.location = exchange.location;
-    result.failure = exchange.failure;
+  // Requests `url`, sending `referer`: the failure, or the redirect to follow
+  // (neither: the answer went to the sink whole). A send failure, and only
+  // one, carries the address.
+  HopResult Hop(const Url& url, const std::optional<std::string>& referer) {
+    HopResult result = Exchanged(url, referer);
     if (result.failure && result.failure->stage == Stage::kSend) {
       result.failure->message = GetMessage(url, result.failure->message);
     }
     return result;
   }
-  if (exchange.location) {
-    result.location = exchange.location;
-    return result;
-  }
-  if (exchange.gzip) {
-    if (auto error = exchange.gzip->Finish()) {
-      result.failure = Failure{Stage::kReceive, *error};
-      return result;
+
+ private:
+  // Route, prepare, perform, outcome; send failures without the address.
+  HopResult Exchanged(const Url& url, const std::optional<std::string>& referer) {
+    const base::Result<ProxyChoice> route = Route(url);
+    if (!route.ok()) return Failed(Failure{Stage::kSend, route.error()});
+    const ProxyChoice& proxy = *route;
+    CurlHeaderList headers(api_);
+    Exchange exchange;
+    if (base::Error cause = Prepare(url, referer, proxy, headers, exchange)) {
+      return Failed(Failure{Stage::kSend, *cause});
     }
+    Http2StreamEnd stream_end;
+    const CURLcode code = api_.easy_perform(easy_.get());
+    easy_.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    if (observer_ != nullptr) Report(code, exchange);
+    return Outcome(code, proxy, exchange, stream_end);
   }
-  if (auto cause = UnconfirmedEnd(easy, exchange, stream_end, url.scheme == "https")) {
-    result.failure = Failure{Stage::kReceive, *cause};
+
+  // The way to `url`: the proxy, or direct; told to the observer. The error
+  // is the cause: a scheme or address that cannot be requested, or a refused proxy.
+  base::Result<ProxyChoice> Route(const Url& url) const {
+    if (url.scheme != "http" && url.scheme != "https") {
+      return base::Fail("unsupported protocol scheme " + Quote(url.scheme));
+    }
+    if (!url.has_authority || url.host.empty()) return base::Fail(std::string("no Host in request URL"));
+    base::Result<ProxyChoice, ProxyRefusal> route = ChooseProxy(url, env_);
+    if (observer_ != nullptr) observer_->Routed(route);
+    if (!route.ok()) return base::Fail(std::move(route.error().cause));
+    return std::move(route).value();
   }
-  return result;
-}
+
+  // Makes `headers`, wires `exchange` to this transfer and sets the hop's
+  // options; the cause when the request cannot be made.
+  base::Error Prepare(const Url& url, const std::optional<std::string>& referer, const ProxyChoice& proxy,
+                      CurlHeaderList& headers, Exchange& exchange) {
+    const std::vector<std::string> lines = HeaderLines(request_.fields, referer);
+    for (const std::string& line : lines) {
+      if (!headers.Append(line)) return "out of memory";
+    }
+    const std::string address = url.RequestAddress();
+    exchange.sink = &sink_;
+    exchange.easy = &easy_;
+    exchange.request = &request_;
+    exchange.observer = observer_;
+    exchange.https = url.scheme == "https";
+    exchange.close_watch = &close_watch_;
+    close_watch_.Carrying(nullptr);
+    const long head_bound = static_cast<long>(RequestHeadBound(address, url.host, lines));
+    if (head_bound > kMaxRequestHead) {
+      return "request head of about " + std::to_string(head_bound) + " bytes is larger than the " +
+             std::to_string(kMaxRequestHead) + " bytes allowed";
+    }
+    easy_.Set(CURLOPT_UPLOAD_BUFFERSIZE,
+              head_bound > kDefaultUploadBufferSize ? kLargeUploadBufferSize : kDefaultUploadBufferSize);
+    exchange.presented = observer_ != nullptr ? &presented_ : nullptr;
+
+    easy_.Set(CURLOPT_URL, address.c_str());
+    easy_.Set(CURLOPT_HTTPHEADER, headers.get());
+    easy_.Set(CURLOPT_HTTP_VERSION,
+              static_cast<long>(url.scheme == "https" && api_.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+    easy_.Set(CURLOPT_PROXY, proxy.address.c_str());
+    // The choice above is final: libcurl must not apply NO_PROXY by its own rules.
+    easy_.Set(CURLOPT_NOPROXY, "");
+    easy_.Set(CURLOPT_PROXYUSERNAME, proxy.has_credentials ? proxy.username.c_str() : nullptr);
+    easy_.Set(CURLOPT_PROXYPASSWORD, proxy.has_credentials ? proxy.password.c_str() : nullptr);
+    easy_.Set(CURLOPT_HEADERDATA, &exchange);
+    easy_.Set(CURLOPT_WRITEDATA, &exchange);
+    easy_.Set(CURLOPT_XFERINFODATA, &exchange);
+    easy_.Set(CURLOPT_SSL_CTX_DATA, &exchange);
+    if (observer_ != nullptr) easy_.Set(CURLOPT_DEBUGDATA, &exchange);
+    error_buffer_[0] = '\0';
+    return std::nullopt;
+  }
+
+  // Tells the observer what the request just made measured.
+  void Report(CURLcode code, const Exchange& exchange) {
+    easy_.Set(CURLOPT_DEBUGDATA, static_cast<void*>(nullptr));
+    TransferFacts facts = ReadTransferFacts(easy_, exchange);
+    // A handshake begun, no request sent after it, and the transfer over without an answer.
+    bool failed = code != CURLE_OK || exchange.failure.has_value();
+    if (failed && exchange.https && exchange.tls_started && !exchange.tls && !exchange.reader.saw_status_line()) {
+      facts.tls_failure = TlsFailureFacts{roots_.sources, presented_.facts()};
+    }
+    observer_->Transferred(facts);
+  }
+
+  // What the request that libcurl ended with `code` came to.
+  HopResult Outcome(CURLcode code, const ProxyChoice& proxy, Exchange& exchange, const Http2StreamEnd& stream_end) {
+    if (exchange.location) return {std::nullopt, exchange.location};
+    if (exchange.failure) {
+      // A failure before the head was complete belongs to the exchange, not to the content.
+      if (exchange.failure->stage == Stage::kReceive && !exchange.head_done) exchange.failure->stage = Stage::kSend;
+      return {exchange.failure, std::nullopt};
+    }
+    if (code != CURLE_OK) {
+      std::string cause = !exchange.timeout.empty()  ? exchange.timeout
+                          : error_buffer_[0] != '\0' ? std::string(error_buffer_.data())
+                                                     : std::string(api_.easy_strerror(code));
+      return Failed(
+          Failure{exchange.head_done ? Stage::kReceive : Stage::kSend, WithoutCredentials(std::move(cause), proxy)});
+    }
+    if (!exchange.head_done && !exchange.CompleteHead()) return {exchange.failure, exchange.location};
+    if (exchange.location) return {std::nullopt, exchange.location};
+    if (exchange.gzip) {
+      if (base::Error error = exchange.gzip->Finish()) return Failed(Failure{Stage::kReceive, *error});
+    }
+    if (base::Error cause = UnconfirmedEnd(easy_, exchange, stream_end, exchange.https)) {
+      return Failed(Failure{Stage::kReceive, *cause});
+    }
+    return {};
+  }
+
+  const CurlApi& api_;
+  const Request& request_;
+  ResponseSink& sink_;
+  const os::EnvLookup& env_;
+  Observer* observer_;
+  // Declared before the handle, so that they outlive the connections they watch.
+  TlsCloseWatch close_watch_;
+  PresentedCertificate presented_;
+  CurlEasy easy_;
+  std::array<char, CURL_ERROR_SIZE + 1> error_buffer_{};
+  TrustRoots roots_;
+};
 
 // Ends a request: the sink learns it is over, then the failure (if any) goes back.
 std::optional<Failure> Over(ResponseSink& sink, std::optional<Failure> failure) {
@@ -664,33 +701,23 @@ std::optional<Failure> Get(const Request& request, ResponseSink& sink, const os:
   Url url = std::move(parsed).value();
 
   const base::Result<const CurlApi*> loaded = LoadCurl();
-  if (!loaded.ok()) return Over(sink, Failure{Stage::kSend, GetMessage(url, loaded.error())});
-  const CurlApi* api = *loaded;
-  // Declared first, so that it outlives the connections it watches.
-  TlsCloseWatch close_watch;
-  PresentedCertificate presented;
-  CurlEasy easy(*api);
-  if (easy.get() == nullptr) return Over(sink, Failure{Stage::kSend, GetMessage(url, "cannot create a transfer")});
-  std::array<char, CURL_ERROR_SIZE + 1> error_buffer{};
-  const TrustRoots roots = TrustRootsFromEnvironment(env, LibraryDefaultRoots(easy));
-  SetFixedOptions(easy, error_buffer.data(), roots);
-  if (request.observer != nullptr) SetObserverOptions(easy);
+  if (!loaded.ok()) return Over(sink, SendFailure(url, loaded.error()));
+  Transfer transfer(**loaded, request, sink, env);
+  if (!transfer.ok()) return Over(sink, SendFailure(url, "cannot create a transfer"));
 
   std::optional<std::string> referer;
   for (int made = 1;; ++made) {
     if (request.observer != nullptr) request.observer->Requesting(made, url);
-    HopResult hop =
-        PerformHop(*api, easy, url, request, referer, sink, env, error_buffer.data(), close_watch, presented, roots);
+    HopResult hop = transfer.Hop(url, referer);
     if (hop.failure || !hop.location) return Over(sink, hop.failure);
 
     base::Result<Url> reference = ParseUrl(*hop.location);
     if (!reference.ok()) {
-      return Over(sink, Failure{Stage::kSend,
-                                GetMessage(url, "failed to parse Location header " +
-                                                    Quote(RedactPasswords(*hop.location)) + ": " + reference.error())});
+      return Over(sink, SendFailure(url, "failed to parse Location header " + Quote(RedactPasswords(*hop.location)) +
+                                             ": " + reference.error()));
     }
     Url next = ResolveReference(url, *reference);
-    if (made >= kMaxRequests) return Over(sink, Failure{Stage::kSend, GetMessage(next, "stopped after 10 redirects")});
+    if (made >= kMaxRequests) return Over(sink, SendFailure(next, "stopped after 10 redirects"));
     if (request.observer != nullptr) request.observer->Redirected(next);
     // No Referer when a hop leaves https for http.
     if (url.scheme == "https" && next.scheme == "http") {
