@@ -132,7 +132,7 @@ void Http2StreamEnd::Carried(const void* session, std::int32_t stream, std::size
   if (Ours(session, stream) && !ended_) carried_ += length;
 }
 
-std::optional<std::string> Http2StreamEnd::Unconfirmed(std::uint64_t delivered, bool framed_by_head) const {
+base::Error Http2StreamEnd::Unconfirmed(std::uint64_t delivered, bool framed_by_head) const {
   if (!submitted_) return "the end of the HTTP/2 stream could not be observed";
   if (ended_) {
     if (delivered == carried_) return std::nullopt;

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+
 namespace os {
 class SharedLibrary;
 }
@@ -42,7 +44,7 @@ class Http2StreamEnd {
   // when `framed_by_head` (a Content-Length, or a status without content) and
   // libcurl, which then stops reading without waiting for END_STREAM, has
   // checked the length. Never nothing when the stream went unobserved.
-  std::optional<std::string> Unconfirmed(std::uint64_t delivered, bool framed_by_head) const;
+  [[nodiscard]] base::Error Unconfirmed(std::uint64_t delivered, bool framed_by_head) const;
 
   // For the redirected functions: a request went out on `stream` of `session`.
   void Submitted(const void* session, std::int32_t stream);
