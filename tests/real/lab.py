@@ -10,6 +10,8 @@ Loopback listeners:
     127.0.0.1:443  nginx, TLS 1.2/1.3, HTTP/2 and HTTP/1.1 by ALPN (default)
     127.0.0.2:443  nginx, TLS 1.2/1.3, HTTP/1.1 only
     127.0.0.3:443  nginx, TLS 1.2 only, HTTP/2 and HTTP/1.1
+    127.0.0.12:443 nginx, TLS 1.2/1.3, HTTP/1.1 only, takes request heads up to 256 KiB
+    (127.0.0.4-11 belong to the lab of dynamic answers, dynamic.py)
     127.0.0.1:80   nginx, plain HTTP (target of an https to http redirect)
     127.0.0.1:3128 squid
     127.0.0.1:8888 tinyproxy, open
@@ -41,6 +43,7 @@ BASE = "/leet/search"
 H2_ADDRESS = "127.0.0.1"
 H1_ADDRESS = "127.0.0.2"
 TLS12_ADDRESS = "127.0.0.3"
+LARGE_HEAD_ADDRESS = "127.0.0.12"
 
 SQUID_PORT = 3128
 TINYPROXY_PORT = 8888
@@ -50,6 +53,8 @@ PROXY_PASSWORD = "s3cret-Proxy-Word"
 
 DOWNLOAD_NAME = "item-242855-1.bin"
 DOWNLOAD_MIB = 40
+# What the listener for large heads answers to any path under {BASE}/meta/1/.
+LONG_PATH_DETAILS = b'{"longPath":true}'
 DETAILS = b'{"itemId":242855,"categoryId":1,"name":"real item","tags":["' + b"x" * 400 + b'"]}'
 LONGEST_CHAIN = 10
 
@@ -57,7 +62,7 @@ LONGEST_CHAIN = 10
 LOG_FIELDS = ("server_addr", "server_port", "host", "ssl_protocol", "ssl_alpn_protocol",
               "server_protocol", "request", "status", "http_user_agent", "http_accept",
               "http_accept_encoding", "http_referer", "http_via", "http_proxy_connection",
-              "sent_http_content_encoding", "body_bytes_sent")
+              "sent_http_content_encoding", "body_bytes_sent", "request_length")
 
 
 class Authority:
@@ -173,6 +178,21 @@ http {{
         server_name {ORIGIN_HOST};
         ssl_protocols TLSv1.2 TLSv1.3;
         access_log {logs}/nginx-access.log lab;
+        # A request it refuses before reading it all (414 for a request line longer
+        # than its 8 KiB header buffers) is otherwise closed with the rest of the
+        # request unread, and the kernel answers that with a reset that reaches a
+        # client still sending: whether the client gets to read the answer is then
+        # a race. Here nginx reads and drops the rest after answering.
+        lingering_close always;
+        {tls}
+    }}
+    server {{
+        listen {LARGE_HEAD_ADDRESS}:443 ssl default_server;
+        server_name {ORIGIN_HOST};
+        ssl_protocols TLSv1.2 TLSv1.3;
+        access_log {logs}/nginx-access.log lab;
+        large_client_header_buffers 4 256k;
+        location ^~ {BASE}/meta/1/ {{ return 200 '{LONG_PATH_DETAILS.decode()}'; }}
         {tls}
     }}
     server {{

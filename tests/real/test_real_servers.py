@@ -6,9 +6,9 @@ import json
 
 import pytest
 
-from lab import (AUTH_PROXY_PORT, BASE, DETAILS, DOWNLOAD_NAME, H1_ADDRESS, H2_ADDRESS, ORIGIN_HOST,
-                 PLAIN_HOST, PROXY_PASSWORD, PROXY_USER, SECOND_HOST, SQUID_PORT, TINYPROXY_PORT,
-                 TLS12_ADDRESS)
+from lab import (AUTH_PROXY_PORT, BASE, DETAILS, DOWNLOAD_NAME, H1_ADDRESS, H2_ADDRESS, LARGE_HEAD_ADDRESS,
+                 LONG_PATH_DETAILS, ORIGIN_HOST, PLAIN_HOST, PROXY_PASSWORD, PROXY_USER, SECOND_HOST, SQUID_PORT,
+                 TINYPROXY_PORT, TLS12_ADDRESS)
 
 AGENT = "ZELK-CLI/0.1.1 linux/arm"
 SQUID = f"http://127.0.0.1:{SQUID_PORT}"
@@ -223,15 +223,33 @@ def test_no_proxy(lab, zelk, name, no_proxy, proxied):
 
 # A request head larger than 128 KiB ------------------------------------------------
 
+LONG_PATH = "/1/" + "a" * 131000
+
+
 def long_path_config(tmp_path):
     """Too long for the command line: the path comes from a configuration file."""
     config = tmp_path / "long.json"
-    config.write_text(json.dumps({"remote-path": "/1/" + "a" * 131000}))
+    config.write_text(json.dumps({"remote-path": LONG_PATH}))
     return str(config)
 
 
 def test_request_head_larger_than_128_kib_reaches_the_server(lab, origin, zelk, tmp_path):
-    # nginx reads the whole head and refuses it for its size (ZELK_CHECK_STATUS shows it).
+    # A listener whose header buffers take the head: nginx logs the whole request line,
+    # and the answer comes back.
+    origin(LARGE_HEAD_ADDRESS)
+    mark = lab.mark()
+    result = zelk("--config", long_path_config(tmp_path), "read", "details", env={"ZELK_CHECK_STATUS": "1"})
+    assert body_of(result) == json.loads(LONG_PATH_DETAILS)
+    (record,) = lab.requests_since(mark)
+    assert (record["status"], record["server_protocol"]) == ("200", "HTTP/1.1")
+    assert record["request"] == f"GET {BASE}/meta{LONG_PATH} HTTP/1.1"
+    assert int(record["request_length"]) > len(record["request"]) + len(ORIGIN_HOST) + len(AGENT)
+
+
+def test_request_head_larger_than_128_kib_is_refused_by_nginx_with_414(lab, origin, zelk, tmp_path):
+    # nginx with its default buffers answers 414 after reading 8 KiB of the request
+    # line, then reads and drops the rest (lingering_close always), so that zelk,
+    # still sending, reads the answer. ZELK_CHECK_STATUS shows it.
     origin(H1_ADDRESS)
     mark = lab.mark()
     result = zelk("--config", long_path_config(tmp_path), "read", "details", env={"ZELK_CHECK_STATUS": "1"})
