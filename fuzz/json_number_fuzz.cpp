@@ -1,12 +1,14 @@
 // Numbers against the standard library: a number text decodes to the same
 // double as std::from_chars gives (when in range), and a double written in
 // plain decimal form is the shortest fixed form of std::to_chars, and any
-// finite double's plain form reads back as it.
+// finite double's plain form reads back as it. Whether a value holding any
+// double can be written is known before writing it, whole or in pieces.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto [stop, error] = std::from_chars(plain, end, again);
       Check(stop == end && error == std::errc() && std::memcmp(&again, &number, sizeof again) == 0);
       Check(std::string_view(plain, static_cast<std::size_t>(end - plain)).find_first_of("eE") == std::string::npos);
+    }
+    // Whether a value holding the number can be written is known without
+    // writing it, with Write's error, also in a decoded tree changed after.
+    json::Value built = json::Value::ArrayOf({json::Value(1), json::Value(number)});
+    std::optional<json::Value> decoded = json::Parse(R"([{"a":[1,2]},3])");
+    Check(decoded.has_value());
+    (*decoded)[0]["a"][1] = number;
+    for (const json::Value* tree : {&built, &*decoded}) {
+      const base::Result<json::Encoded> whole = json::Write(*tree);
+      const base::Error checked = json::CheckWritable(*tree);
+      Check(whole.ok() ? !checked : checked == whole.error());
+      std::size_t pieces = 0;
+      const base::Error error = json::WriteInPieces(*tree, {}, [&pieces](std::string_view) {
+        ++pieces;
+        return true;
+      });
+      Check(error == checked && pieces == (checked ? 0u : 1u));
     }
     const double magnitude = std::fabs(number);
     if (magnitude >= 1e-6 && magnitude < 1e21) {

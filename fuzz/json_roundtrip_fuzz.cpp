@@ -1,6 +1,7 @@
 // Round trip: decode, write, decode again gives the same value, and writing
-// that again (or a copy of it) gives the same text. Raw bytes written as a
-// text always read back as a text.
+// that again (or a copy of it) gives the same text. Reading a block that the
+// reader uses up decodes the same, and writing in pieces gives the same text.
+// Raw bytes written as a text always read back as a text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,13 +9,20 @@
 
 #include "check.h"
 #include "json/reader.h"
-#include "text/utf8.h"
 #include "json/writer.h"
+#include "mem/pages.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  if (const std::optional<json::Value> value = json::Parse(text)) {
+  const std::optional<json::Value> value = json::Parse(text);
+  mem::GrowingBlock block;
+  block.Append(text);
+  const std::optional<json::Value> used_up = json::Parse(std::move(block));
+  Check(used_up.has_value() == value.has_value());
+  if (value) {
+    Check(*used_up == *value);
     const std::string written = json::TextForm(*value);
     const std::optional<json::Value> again = json::Parse(written);
     Check(again.has_value());
@@ -23,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A copy holds its texts outside the tree: written through the general
     // path, it must match what the decoded tree wrote.
     Check(json::TextForm(json::Value(*value)) == written);
+    std::string pieces;
+    Check(!json::WriteInPieces(*value, "\n", [&pieces](std::string_view piece) {
+      pieces += piece;
+      return true;
+    }));
+    Check(pieces == written + "\n");
   }
 
   const json::Value raw(text);

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the head reader line by line, as the HTTP layer
 // hands them over, plans the content of the head, and decodes what follows
 // the head when it says gzip, whole and in two pieces. Checks what the client
-// relies on: values without surrounding blanks, a length only from agreeing
-// runs of digits, a location only on a redirect, gzip only when announced, a
-// saved name that stays in its directory, and decoding that does not depend
-// on how the content is cut.
+// relies on: values and the reason phrase without surrounding blanks, a
+// length only from agreeing runs of digits, a location only on a redirect,
+// gzip only when announced, a saved name that stays in its directory, and
+// decoding that does not depend on how the content is cut.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(field.value.find('\n') == std::string::npos);
     Check(field.value.empty() || (!IsBlank(field.value.front()) && !IsBlankOrLineEnd(field.value.back())));
   }
+
+  Check(head.status != 0 || head.reason.empty());
+  Check(head.reason.find('\n') == std::string::npos);
+  Check(head.reason.empty() || (!IsBlank(head.reason.front()) && !IsBlankOrLineEnd(head.reason.back())));
 
   const base::Result<net::ContentPlan> planned = net::PlanContent(head);
   bool hasLength = head.Get("Content-Length").has_value();
