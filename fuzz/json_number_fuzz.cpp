@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string_view fixed(expected, static_cast<std::size_t>(end - expected));
       if (magnitude >= 1e15 || number == std::trunc(number)) {
         // Integers and large numbers: plain decimal digits that read back.
-        const std::string written = json::TextForm(json::Value(number));
+        const std::string written = json::ToText(json::Value(number));
         const std::optional<json::Value> again = json::Parse(written);
         Check(again && again->AsNumber() == number && written.find_first_of("eE") == std::string::npos);
       } else {
-        Check(json::TextForm(json::Value(number)) == fixed);
+        Check(json::ToText(json::Value(number)) == fixed);
       }
     }
   }

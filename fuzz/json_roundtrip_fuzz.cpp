@@ -23,14 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(used_up.has_value() == value.has_value());
   if (value) {
     Check(*used_up == *value);
-    const std::string written = json::TextForm(*value);
+    const std::string written = json::ToText(*value);
     const std::optional<json::Value> again = json::Parse(written);
     Check(again.has_value());
     Check(*again == *value);
-    Check(json::TextForm(*again) == written);
+    Check(json::ToText(*again) == written);
     // A copy holds its texts outside the tree: written through the general
     // path, it must match what the decoded tree wrote.
-    Check(json::TextForm(json::Value(*value)) == written);
+    Check(json::ToText(json::Value(*value)) == written);
     std::string pieces;
     Check(!json::WriteInPieces(*value, "\n", [&pieces](std::string_view piece) {
       pieces += piece;
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const json::Value raw(text);
-  const std::string quoted = json::TextForm(raw);
+  const std::string quoted = json::ToText(raw);
   const std::optional<json::Value> decoded = json::Parse(quoted);
   Check(decoded.has_value() && decoded->IsText());
   // Valid UTF-8 comes back unchanged; every other byte becomes U+FFFD.
@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p += length;
   }
   Check(decoded->AsText() == expected);
-  Check(json::TextForm(*decoded) == json::TextForm(json::Value(expected)));
+  Check(json::ToText(*decoded) == json::ToText(json::Value(expected)));
   return 0;
 }
