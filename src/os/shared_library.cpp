@@ -284,13 +284,31 @@ base::Error SharedLibrary::RedirectImports(std::initializer_list<Import> imports
       return std::string("import ") + imports.begin()->name_ + ": " + SystemErrorText(why, ErrorTextCase::kLowerFirst);
     }
   }
+  std::vector<void*> previous;
   index = 0;
   for (const Import& import : imports) {
-    const std::vector<void**>& own = slots[index++];
-    import.previous_.Set(*own.front());
-    for (void** slot : own) *slot = import.replacement_;
+    previous.push_back(*slots[index++].front());
+    import.previous_.Set(previous.back());
   }
-  for (void* start : locked) loader->protect(start, page, PROT_READ);
+  auto point = [&](bool redirected) {
+    std::size_t at = 0;
+    for (const Import& import : imports) {
+      for (void** slot : slots[at]) *slot = redirected ? import.replacement_ : previous[at];
+      ++at;
+    }
+  };
+  point(true);
+  // Pages left writable would be a hardening lost for good: when one cannot
+  // be locked again, the slots get their old targets back and the redirection
+  // is refused.
+  for (void* start : locked) {
+    if (loader->protect(start, page, PROT_READ) != 0) {
+      const int why = errno;
+      point(false);
+      for (void* again : locked) loader->protect(again, page, PROT_READ);
+      return std::string("import ") + imports.begin()->name_ + ": " + SystemErrorText(why, ErrorTextCase::kLowerFirst);
+    }
+  }
   return std::nullopt;
 }
 
