@@ -82,6 +82,9 @@ struct Exchange {
   bool head_done = false;
   std::optional<std::uint64_t> length;  // the Content-Length that frames the final answer
   bool chunked = false;                 // the final answer's last transfer coding is chunked
+  // The final answer has a Transfer-Encoding that does not end in chunked, so
+  // only the connection's close ends it, even when libcurl stopped at a last chunk.
+  bool coded_to_close = false;
   std::optional<std::string> location;  // set when the answer is a redirect to follow
   std::optional<Clock::time_point> drain_started;
   std::uint64_t drained = 0;
@@ -123,6 +126,7 @@ struct Exchange {
     ContentPlan& plan = *planned;
     length = plan.length;
     chunked = plan.chunked;
+    coded_to_close = !head.transfer_encodings.empty() && !plan.chunked;
     if (plan.location) {
       location = std::move(plan.location);
       // A redirect's content is never delivered. A short one is read and
@@ -323,6 +327,9 @@ bool FramedByLength(const CurlEasy& easy, std::optional<std::uint64_t> length) {
   if (version == CURL_HTTP_VERSION_2_0) return stream.Unconfirmed(exchange.received, framed_by_head);
   if (framed_by_head || (exchange.gzip && exchange.gzip->MemberEnded())) return std::nullopt;
   if (!tls || exchange.chunked || exchange.close_watch->close_notify()) return std::nullopt;
+  if (exchange.coded_to_close) {
+    return "Transfer-Encoding does not end in chunked, and no TLS close_notify ended the answer";
+  }
   return "connection closed without TLS close_notify before the answer was seen to end";
 }
 

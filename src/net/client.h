@@ -17,7 +17,9 @@
 //  - a Content-Length, all of it read, unless a Transfer-Encoding line (any,
 //    even an empty one) overrides it;
 //  - the last chunk, when chunked (letter case aside, a whole element of the
-//    list) is the final transfer coding; any other leaves the end to the close;
+//    list) is the final transfer coding; any other leaves the end to the close
+//    (stricter than libcurl, which stops at a last chunk wherever chunked
+//    stands in the list);
 //  - a status without content (204, 304);
 //  - the trailer of a gzip member, once at least one member ended whole;
 //  - for an answer that the connection's close delimits, TLS close_notify from

@@ -153,6 +153,10 @@ ENDINGS = [
     Ending("h1 chunked, then identity on a second line, cut",
            h1(raw(b"200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: identity",
                   chunks(LONG, size=4096)[:CUT], drop=True)), cut=LONG[:CUT - 5]),
+    # Chunked but not last: libcurl stops at the last chunk, yet only the close ends
+    # such an answer, and it never came.
+    Ending("h1 chunked, then identity, connection kept",
+           h1(raw(b"200 OK\r\nTransfer-Encoding: chunked, identity", chunks(BODY))), cut=BODY),
     Ending("h1 chunked on a folded Transfer-Encoding line, cut",
            h1(raw(b"200 OK\r\nTransfer-Encoding:\r\n chunked", LONG[:CUT], drop=True)), cut=LONG[:CUT]),
     Ending("h1 gzip without a byte, then a close without close_notify",
@@ -195,3 +199,13 @@ def test_answer_is_whole_only_when_its_end_was_seen(zelk, service, out, command,
         assert_whole(result, command, out, ending.whole)
     else:
         assert_failed(result, command, out, ending.cut)
+
+
+@pytest.mark.parametrize("command", ["download", "details"])
+def test_a_coding_that_does_not_end_in_chunked_is_named_as_the_reason(zelk, service, out, command):
+    # The connection stays open: the failure must not claim that it closed.
+    h1(raw(b"200 OK\r\nTransfer-Encoding: chunked, identity", chunks(BODY)))(service)
+    result = run(zelk, service, command, out)
+    assert_failed(result, command, out, BODY)
+    assert fatal_message(result.err).endswith(
+        ": Transfer-Encoding does not end in chunked, and no TLS close_notify ended the answer"), result
