@@ -1,15 +1,10 @@
 #include "helpers/request_policy.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <string>
 
 #include "helpers/trace.h"
-#include "os/write.h"
-#include "text/ascii.h"
-#include "text/controls.h"
-#include "text/quote.h"
+#include "helpers/variables.h"
 
 namespace helpers {
 
@@ -31,18 +26,14 @@ std::optional<std::string_view> Variable(const os::EnvLookup& env, std::string_v
   return std::string_view(value);
 }
 
-// Says once on standard error why a variable is not followed.
-void Refuse(std::string_view name, std::string_view value, std::string_view why) {
-  std::string line = "zelk: ignoring ";
-  line.append(name).append("=").append(text::Quote(value)).append(": ").append(why);
-  (void)os::WriteAll(STDERR_FILENO, text::EscapeControls(line) + "\n");
-}
-
 }  // namespace
 
 base::Result<bool> ParseCheckStatus(std::string_view value) {
-  if (value.empty() || value == "0" || text::EqualsIgnoringAsciiCase(value, "false")) return false;
-  if (value == "1" || text::EqualsIgnoringAsciiCase(value, "true")) return true;
+  switch (ReadSwitch(value)) {
+    case Switch::kOff: return false;
+    case Switch::kOn: return true;
+    case Switch::kOther: break;
+  }
   return base::Fail(std::string("not 0, 1, false or true"));
 }
 
@@ -68,7 +59,7 @@ void StartRequestPolicy(const os::EnvLookup& env) {
   if (std::optional<std::string_view> value = Variable(env, kCheckStatus)) {
     base::Result<bool> check = ParseCheckStatus(*value);
     if (!check.ok()) {
-      Refuse(kCheckStatus, *value, check.error());
+      ReportIgnored("zelk: ", kCheckStatus, *value, check.error());
     } else if (*check) {
       policy.checkStatus = true;
       if (trace != nullptr) trace->Fact("status check: on (ZELK_CHECK_STATUS): a final status of 400 or more fails");
@@ -77,7 +68,7 @@ void StartRequestPolicy(const os::EnvLookup& env) {
   if (std::optional<std::string_view> value = Variable(env, kReadTimeout)) {
     base::Result<std::optional<std::chrono::seconds>> limit = ParseReadTimeout(*value);
     if (!limit.ok()) {
-      Refuse(kReadTimeout, *value, limit.error());
+      ReportIgnored("zelk: ", kReadTimeout, *value, limit.error());
     } else if (*limit) {
       policy.readTimeout = *limit;
       if (trace != nullptr) {

@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "helpers/variables.h"
 #include "net/url.h"
 #include "text/ascii.h"
-#include "text/controls.h"
 #include "text/quote.h"
-#include "os/write.h"
 
 namespace helpers {
 
@@ -29,13 +28,6 @@ struct Tracing {
 Tracing& State() {
   static Tracing state;
   return state;
-}
-
-// Says once on standard error why ZELK_TRACE is not followed.
-void Refuse(std::string_view value, std::string_view why) {
-  std::string line(kPrefix);
-  line.append("ignoring ").append(kVariable).append("=").append(text::Quote(value)).append(": ").append(why);
-  (void)os::WriteAll(STDERR_FILENO, text::EscapeControls(line) + "\n");
 }
 
 // Field names are compared as HTTP compares them: without letter case, and
@@ -82,17 +74,18 @@ void StartTrace(const os::EnvLookup& env) {
   const char* value = env(kVariable.data());
   if (value == nullptr) return;
   std::string_view setting(value);
-  if (setting.empty() || setting == "0" || text::EqualsIgnoringAsciiCase(setting, "false")) return;
+  const Switch on = ReadSwitch(setting);
+  if (on == Switch::kOff) return;
   Tracing& state = State();
-  if (setting == "1" || text::EqualsIgnoringAsciiCase(setting, "true")) {
+  if (on == Switch::kOn) {
     state.sink = std::make_unique<os::TraceSink>(STDERR_FILENO, std::string(kPrefix));
     state.toStandardError = true;
   } else if (setting.starts_with('/')) {
     auto sink = os::TraceSink::AppendToFile(value, std::string(kPrefix));
-    if (!sink.ok()) return Refuse(setting, sink.error());
+    if (!sink.ok()) return ReportIgnored(kPrefix, kVariable, setting, sink.error());
     state.sink = std::move(sink).value();
   } else {
-    return Refuse(setting, "not 0, 1, false, true or an absolute path");
+    return ReportIgnored(kPrefix, kVariable, setting, "not 0, 1, false, true or an absolute path");
   }
   state.trace = std::make_unique<Trace>(*state.sink);
 }
