@@ -82,9 +82,6 @@ struct Exchange {
   bool head_done = false;
   std::optional<std::uint64_t> length;  // the Content-Length that frames the final answer
   bool chunked = false;                 // the final answer's last transfer coding is chunked
-  // The final answer has a Transfer-Encoding that does not end in chunked, so
-  // only the connection's close ends it, even when libcurl stopped at a last chunk.
-  bool coded_to_close = false;
   std::optional<std::string> location;  // set when the answer is a redirect to follow
   std::optional<Clock::time_point> drain_started;
   std::uint64_t drained = 0;
@@ -126,7 +123,6 @@ struct Exchange {
     ContentPlan& plan = *planned;
     length = plan.length;
     chunked = plan.chunked;
-    coded_to_close = !head.transfer_encodings.empty() && !plan.chunked;
     if (plan.location) {
       location = std::move(plan.location);
       // A redirect's content is never delivered. A short one is read and
@@ -318,16 +314,17 @@ bool FramedByLength(const CurlEasy& easy, std::optional<std::uint64_t> length) {
 // answer that the connection's close delimits ends cleanly only with TLS
 // close_notify on the connection that carried it; the last chunk (which
 // libcurl checks) ends a chunked one.
-[[nodiscard]] base::Error UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, const Http2StreamEnd& stream,
-                                         bool tls) {
+[[nodiscard]] base::Error UnconfirmedEnd(const CurlEasy& easy, const Exchange& exchange, const Http2StreamEnd& stream) {
   const int status = exchange.reader.head().status;
   const bool framed_by_head = FramedByLength(easy, exchange.length) || status == 204 || status == 304;
   long version = CURL_HTTP_VERSION_NONE;
   easy.Info(CURLINFO_HTTP_VERSION, &version);
   if (version == CURL_HTTP_VERSION_2_0) return stream.Unconfirmed(exchange.received, framed_by_head);
   if (framed_by_head || (exchange.gzip && exchange.gzip->MemberEnded())) return std::nullopt;
-  if (!tls || exchange.chunked || exchange.close_watch->close_notify()) return std::nullopt;
-  if (exchange.coded_to_close) {
+  if (!exchange.https || exchange.chunked || exchange.close_watch->close_notify()) return std::nullopt;
+  // A Transfer-Encoding that does not end in chunked leaves the end to the
+  // close, even where libcurl stopped at a last chunk.
+  if (!exchange.reader.head().transfer_encodings.empty()) {
     return "Transfer-Encoding does not end in chunked, and no TLS close_notify ended the answer";
   }
   return "connection closed without TLS close_notify before the answer was seen to end";
@@ -674,7 +671,7 @@ class Transfer {
     if (exchange.gzip) {
       if (base::Error error = exchange.gzip->Finish()) return Failed(Failure{Stage::kReceive, *error});
     }
-    if (base::Error cause = UnconfirmedEnd(easy_, exchange, stream_end, exchange.https)) {
+    if (base::Error cause = UnconfirmedEnd(easy_, exchange, stream_end)) {
       return Failed(Failure{Stage::kReceive, *cause});
     }
     return {};

@@ -7,19 +7,14 @@ namespace net {
 
 namespace {
 
-// Starts libcurl's global state; the error, or nothing.
-base::Error Initialise(const CurlApi& api) {
-  if (CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-    return std::string("libcurl initialisation failed: ") + api.easy_strerror(code);
-  }
-  return std::nullopt;
-}
-
 // Readies libcurl once loaded: the HTTP/2 watch goes between it and
 // libnghttp2 before it first runs, then its global state starts.
 base::Error Prepare(const os::SharedLibrary& library, CurlApi& api) {
   api.http2 = InstallHttp2StreamEnd(library);
-  return Initialise(api);
+  if (CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+    return std::string("libcurl initialisation failed: ") + api.easy_strerror(code);
+  }
+  return std::nullopt;
 }
 
 struct LoadedCurl {

@@ -110,7 +110,6 @@ Http2StreamEnd::~Http2StreamEnd() {
 }
 
 void Http2StreamEnd::Submitted(const void* session, std::int32_t stream) {
-  submitted_ = true;
   ended_ = false;
   reset_.reset();
   carried_ = 0;
@@ -133,7 +132,7 @@ void Http2StreamEnd::Carried(const void* session, std::int32_t stream, std::size
 }
 
 base::Error Http2StreamEnd::Unconfirmed(std::uint64_t delivered, bool framed_by_head) const {
-  if (!submitted_) return "the end of the HTTP/2 stream could not be observed";
+  if (session_ == nullptr) return "the end of the HTTP/2 stream could not be observed";
   if (ended_) {
     if (delivered == carried_) return std::nullopt;
     return "HTTP/2 stream carried " + std::to_string(carried_) + " content bytes, " + std::to_string(delivered) +

@@ -56,11 +56,10 @@ class Http2StreamEnd {
 
  private:
   bool Ours(const void* session, std::int32_t stream) const {
-    return submitted_ && session == session_ && stream == stream_;
+    return session_ != nullptr && session == session_ && stream == stream_;
   }
 
-  bool submitted_ = false;
-  const void* session_ = nullptr;
+  const void* session_ = nullptr;  // nothing until a request went out
   std::int32_t stream_ = 0;
   bool ended_ = false;
   std::optional<std::uint32_t> reset_;  // the RST_STREAM's error code, when one came before the end
