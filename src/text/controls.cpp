@@ -29,11 +29,11 @@ Character CharacterAt(std::string_view text) noexcept {
   return {IsControl(decoded.code_point) ? Form::kCodePoint : Form::kAsIs, decoded.length, decoded.code_point};
 }
 
+}  // namespace
+
 void AppendHex(std::string& out, std::uint32_t value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xf];
 }
-
-}  // namespace
 
 bool IsControl(std::uint32_t code_point) noexcept {
   return code_point < 0x20 || code_point == 0x7f || (code_point >= 0x80 && code_point < 0xa0) ||

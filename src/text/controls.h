@@ -32,4 +32,8 @@ std::string EscapeControls(std::string_view text);
 // for itself.
 std::string UnescapeControls(std::string_view escaped);
 
+// Appends the low `digits` hexadecimal digits of `value`, lower case, the
+// form both escapers write.
+void AppendHex(std::string& out, std::uint32_t value, int digits);
+
 }  // namespace text

@@ -8,12 +8,9 @@
 namespace text {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void AppendHexByte(std::string& out, unsigned char byte) {
   out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xf];
+  AppendHex(out, byte, 2);
 }
 
 void AppendEscaped(std::string& out, std::uint32_t cp, std::string_view raw, char quote) {
@@ -35,7 +32,7 @@ void AppendEscaped(std::string& out, std::uint32_t cp, std::string_view raw, cha
     AppendHexByte(out, static_cast<unsigned char>(cp));
   } else if (IsControl(cp) || cp == 0xad || cp == 0x2028 || cp == 0x2029 || cp == 0xfeff) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xf];
+    AppendHex(out, cp, 4);
   } else {
     out += raw;
   }
