@@ -9,17 +9,16 @@ import threading
 import pytest
 
 from service import Authority, Service, fatal_message, json_answer, redirect
-from trace_facts import REUSED_TIMING
+from trace_facts import REUSED_TIMING, TRACE_LINE
 
 BASE = "/leet/search"
 DETAILS = ("read", "details", "-p", "/1/2")
-TRACE_LINE = re.compile(r"zelk-trace: \+\d+\.\d{3}ms (.*)")
 EXPIRY = r"\w{3} [ \d]\d \d\d:\d\d:\d\d \d{4} GMT"
 
 
 def facts_of(err):
     """The trace facts of standard error, the fatal line left out."""
-    return [m.group(1) for m in map(TRACE_LINE.fullmatch, err.decode().splitlines()) if m]
+    return [m.group(1).decode() for m in map(TRACE_LINE.fullmatch, err.splitlines()) if m]
 
 
 def fact(facts, prefix):

@@ -9,7 +9,6 @@ import pytest
 
 from service import Answer, redirect
 
-BASE = "/leet/search"
 
 
 def raw(data):

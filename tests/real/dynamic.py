@@ -201,10 +201,6 @@ class DynamicLab:
         subprocess.run(["apache2", "-f", str(self.apache_conf), "-k", "graceful"], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
-    def log(self, name):
-        path = self.d / name
-        return path.read_text(errors="replace") if path.exists() else ""
-
     def stop(self):
         for server in reversed(self.servers):
             server.stop()
