@@ -47,12 +47,14 @@ make_deb() {
 }
 
 # check_deb <build dir> <arch> <runner...>: makes the build's .deb and checks its
-# metadata and contents, then runs the packaged program and renders its manual page.
+# metadata and contents, then runs the packaged program and renders its manual page;
+# the package's path joins debs.
 check_deb() {
   local dir=$1 arch=$2; shift 2
   local deb
   deb=$(make_deb "$dir")
   [[ $deb == "$dir/zelk_"*"_$arch.deb" ]] || { echo "$dir: no $arch package: $deb" >&2; return 1; }
+  debs+=("$deb")
   # Debian's own checks: any error or warning fails; notes (I:) are shown.
   local lint lint_rc=0
   lint=$(lintian --fail-on error,warning --display-info "$deb" 2>&1) || lint_rc=$?
@@ -136,11 +138,9 @@ debs=()
 for arch in "${targets[@]}"; do
   read -ra runner <<<"${qemu[$arch]}"
   check_deb "${dir[$arch]}" "$arch" "${runner[@]}"
-  debs+=("$(ls "${dir[$arch]}"/zelk_*_"$arch".deb)")
 done
 if [[ -x build/src/zelk ]]; then
   check_deb build "$(dpkg --print-architecture)" env
-  debs+=("$(ls build/zelk_*_"$(dpkg --print-architecture)".deb)")
 fi
 check_same_files "${debs[@]}"
 for arch in "${targets[@]}"; do check_reproducible "$arch"; done

@@ -128,14 +128,18 @@ echo
 echo "== zelk's peak memory per answer size (one run each)"
 printf '%12s %9s %12s\n' "answer MB" "peak MB" "peak/answer"
 for eighths in 1 2 4 8; do
-  /usr/bin/python3 - "$work/answer.json" "$work/part.json" "$eighths" <<'PY'
+  part=$work/answer.json
+  if [[ $eighths != 8 ]]; then
+    part=$work/part.json
+    /usr/bin/python3 - "$work/answer.json" "$part" "$eighths" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
-cut = data.rfind(b',{"id"', 0, len(data) * int(sys.argv[3]) // 8) if sys.argv[3] != "8" else -1
+cut = data.rfind(b',{"id"', 0, len(data) * int(sys.argv[3]) // 8)
 open(sys.argv[2], "wb").write(data if cut < 0 else data[:cut] + b"]")
 PY
-  part_bytes=$(stat -c %s "$work/part.json")
-  run zelk "$work/part.json"
+  fi
+  part_bytes=$(stat -c %s "$part")
+  run zelk "$part"
   part_peak=${peaks[zelk]% }
   printf '%12.1f %9.1f %11.2fx\n' "$(ratio "$part_bytes" 1048576)" "$(ratio "$part_peak" 1024)" \
     "$(ratio "$((part_peak * 1024))" "$part_bytes")"
