@@ -42,8 +42,7 @@ void InitRoot() {
   rootCmd.run = [](cli::Command&, const cli::Args&) {};
   rootCmd.SetInitHook(initConfig);
   rootCmd.hide_completion_command = true;
-  helpers::SetValueCompletion(
-      rootCmd.PersistentFlags().AddText("config", "c", "", "config file (default is $HOME/.zelk.yaml)", &cfgFile));
+  rootCmd.PersistentFlags().AddText("config", "c", "", "config file (default is $HOME/.zelk.yaml)", &cfgFile);
   rootCmd.PersistentFlags().AddBool("silent", "s", false, "silence standard output", &silent);
 }
 

@@ -7,17 +7,10 @@
 
 namespace helpers {
 
-void AddSubCommands(cli::Command& parentCmd, std::span<cli::Command* const> subCommands) {
-  for (cli::Command* child : subCommands) parentCmd.AddCommand(*child);
-}
+namespace {
 
-void AddFlags(cli::Command& cmd, models::FlagTable flags) {
-  for (const models::Flag& flag : flags) {
-    SetValueCompletion(cmd.LocalFlags().AddText(std::string(flag.Name), std::string(flag.Short),
-                                                std::string(flag.Value), std::string(flag.Usage)));
-  }
-}
-
+// Sets what completion offers for the flag's value from the catalogue's entry
+// under its long name; without one it stays file names.
 void SetValueCompletion(cli::Flag& flag) {
   for (const models::FlagValues& values : models::FlagValueCompletions) {
     if (values.Name != flag.name) continue;
@@ -30,6 +23,19 @@ void SetValueCompletion(cli::Flag& flag) {
         break;
     }
     return;
+  }
+}
+
+}  // namespace
+
+void AddSubCommands(cli::Command& parentCmd, std::span<cli::Command* const> subCommands) {
+  for (cli::Command* child : subCommands) parentCmd.AddCommand(*child);
+}
+
+void AddFlags(cli::Command& cmd, models::FlagTable flags) {
+  for (const models::Flag& flag : flags) {
+    SetValueCompletion(cmd.LocalFlags().AddText(std::string(flag.Name), std::string(flag.Short),
+                                                std::string(flag.Value), std::string(flag.Usage)));
   }
 }
 

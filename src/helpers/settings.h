@@ -19,12 +19,8 @@ namespace helpers {
 void AddSubCommands(cli::Command& parentCmd, std::span<cli::Command* const> subCommands);
 
 // Registers each record of the table, in order, as a local text flag of the
-// node, its value completed by SetValueCompletion.
+// node, its value completed as the catalogue's FlagValueCompletions say.
 void AddFlags(cli::Command& cmd, models::FlagTable flags);
-
-// Sets what completion offers for the flag's value from the catalogue's entry
-// under its long name; without one it stays file names.
-void SetValueCompletion(cli::Flag& flag);
 
 // The one configuration registry of the process, created empty on first use.
 config::Registry& Settings();

@@ -19,8 +19,9 @@ constexpr std::array kRunFilter{Flag{"aql-filter", "f", "", "<aql-query-filter>"
 // The catalogues of read models.
 constexpr std::string_view kRemoteTypes[] = {"categories", "compotypes", "presets"};
 constexpr FlagValues kFlagValues[] = {
-    {"config", ValueKind::Files, {}},        {"local-path", ValueKind::Directories, {}},
-    {"remote-path", ValueKind::Nothing, {}}, {"remote-type", ValueKind::Words, kRemoteTypes},
+    {"local-path", ValueKind::Directories, {}},
+    {"remote-path", ValueKind::Nothing, {}},
+    {"remote-type", ValueKind::Words, kRemoteTypes},
     {"aql-filter", ValueKind::Nothing, {}},
 };
 

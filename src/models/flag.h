@@ -32,8 +32,8 @@ struct FlagValues {
   std::span<const std::string_view> Words;  // the candidates, for Words
 };
 
-// The completion of each flag's value, by long name (the persistent config
-// flag included); a flag not listed completes file names.
+// The completion of each flag's value, by long name; a flag not listed (the
+// persistent config flag among them) completes file names.
 extern const std::span<const FlagValues> FlagValueCompletions;
 
 }  // namespace models
